@@ -1,0 +1,95 @@
+//! Captures the report of the compiler that builds this crate (`$RUSTC -vV`) for the
+//! C++ core, which reads the compiler version from it, and compiles the core.
+
+use std::env;
+use std::fs;
+use std::path::{Path, PathBuf};
+use std::process::{self, Command};
+
+/// Closes the C++ raw string literal that carries the report; no real report holds it.
+const REPORT_DELIMITER: &str = "rustc_report";
+
+fn main() {
+    let out_dir = PathBuf::from(env::var_os("OUT_DIR").expect("cargo sets OUT_DIR"));
+    let report = compiler_report();
+    write_report(&out_dir.join("rustc_report.inc"), &report);
+    compile_core(&out_dir);
+    println!("cargo:rerun-if-changed=build.rs");
+}
+
+/// Stops the build with one sentence on stderr, which cargo shows as the reason.
+fn fail(sentence: String) -> ! {
+    eprintln!("error: {}", sentence);
+    process::exit(1);
+}
+
+fn compiler_report() -> String {
+    let rustc = env::var_os("RUSTC").unwrap_or_else(|| "rustc".into());
+    let shown = Path::new(&rustc).display().to_string();
+    let output = match Command::new(&rustc).arg("-vV").output() {
+        Ok(output) => output,
+        Err(err) => fail(format!("epochsentry could not run `{} -vV`: {}", shown, err)),
+    };
+    let stdout = String::from_utf8_lossy(&output.stdout).into_owned();
+    if !output.status.success() {
+        fail(format!(
+            "epochsentry needs the compiler version, but `{} -vV` failed ({}) and printed: {}{}",
+            shown,
+            output.status,
+            stdout.trim(),
+            String::from_utf8_lossy(&output.stderr).trim()
+        ));
+    }
+    if !stdout.lines().any(|line| line.starts_with("release: ")) {
+        fail(format!(
+            "epochsentry needs the compiler version, but `{} -vV` printed no `release:` line: {}",
+            shown,
+            stdout.trim()
+        ));
+    }
+    if stdout.contains(REPORT_DELIMITER) {
+        fail(format!(
+            "epochsentry cannot carry the report of `{} -vV`, which holds `{}`: {}",
+            shown,
+            REPORT_DELIMITER,
+            stdout.trim()
+        ));
+    }
+    stdout
+}
+
+fn write_report(path: &Path, report: &str) {
+    let text = format!(
+        "R\"{delim}({report}){delim}\"\n",
+        delim = REPORT_DELIMITER,
+        report = report
+    );
+    // An unchanged file keeps the C++ build from rerunning for nothing.
+    if fs::read_to_string(path).ok().as_deref() != Some(text.as_str()) {
+        fs::write(path, text).unwrap_or_else(|err| {
+            fail(format!("epochsentry could not write {}: {}", path.display(), err))
+        });
+    }
+}
+
+fn compile_core(out_dir: &Path) {
+    let mut sources: Vec<PathBuf> = fs::read_dir("src")
+        .expect("the crate's src directory")
+        .map(|entry| entry.expect("an entry of src").path())
+        .filter(|path| path.extension().map_or(false, |ext| ext == "cpp"))
+        .collect();
+    sources.sort();
+    let mut build = cc::Build::new();
+    build.cpp(true).flag_if_supported("-std=c++17").include(out_dir);
+    for source in &sources {
+        println!("cargo:rerun-if-changed={}", source.display());
+        build.file(source);
+    }
+    for header in fs::read_dir("src").expect("the crate's src directory") {
+        let path = header.expect("an entry of src").path();
+        if path.extension().map_or(false, |ext| ext == "hpp") {
+            println!("cargo:rerun-if-changed={}", path.display());
+        }
+    }
+    build.compile("epochsentry_core");
+}

@@ -1,0 +1,153 @@
+#include "proc_macro.hpp"
+
+namespace epochsentry::proc_macro {
+
+void internal_error(std::string message) { throw InternalError{std::move(message)}; }
+
+TokenStream::TokenStream(TokenTree tree) { push(std::move(tree)); }
+
+TokenStream TokenStream::foreign(Foreign stream) {
+  TokenStream result;
+  if (!stream.empty) result.pieces_.emplace_back(stream);
+  return result;
+}
+
+bool TokenStream::is_empty() const {
+  // Empty chunks and empty foreign streams are never stored.
+  return pieces_.empty();
+}
+
+std::vector<TokenTree>& TokenStream::trees_tail() {
+  if (pieces_.empty() || !std::holds_alternative<std::vector<TokenTree>>(pieces_.back())) {
+    pieces_.emplace_back(std::vector<TokenTree>{});
+  }
+  return std::get<std::vector<TokenTree>>(pieces_.back());
+}
+
+void TokenStream::push(TokenTree tree) { trees_tail().push_back(std::move(tree)); }
+
+void TokenStream::extend(TokenStream other) {
+  for (Piece& piece : other.pieces_) {
+    if (auto* trees = std::get_if<std::vector<TokenTree>>(&piece)) {
+      std::vector<TokenTree>& tail = trees_tail();
+      tail.insert(tail.end(), std::make_move_iterator(trees->begin()),
+                  std::make_move_iterator(trees->end()));
+    } else {
+      pieces_.push_back(std::move(piece));
+    }
+  }
+}
+
+TokenStream::IntoIter TokenStream::into_iter() && { return IntoIter(std::move(pieces_)); }
+
+std::optional<TokenTree> TokenStream::IntoIter::next() {
+  while (tree_ == current_.size()) {
+    if (piece_ == pieces_.size()) return std::nullopt;
+    Piece& piece = pieces_[piece_++];
+    if (auto* trees = std::get_if<std::vector<TokenTree>>(&piece)) {
+      current_ = std::move(*trees);
+    } else {
+      const Foreign& foreign = std::get<Foreign>(piece);
+      current_ = foreign.source->fetch(foreign.handle);
+    }
+    tree_ = 0;
+  }
+  return std::move(current_[tree_++]);
+}
+
+Group::Group(Delimiter delimiter, TokenStream stream)
+    : delimiter_(delimiter), stream_(std::move(stream)), span_(Span::call_site()) {}
+
+Group::Group(Delimiter delimiter, TokenStream stream, Span span, Origin origin)
+    : delimiter_(delimiter), stream_(std::move(stream)), span_(span), origin_(origin) {}
+
+void Group::set_span(Span span) {
+  span_ = span;
+  origin_ = 0;
+}
+
+Ident::Ident(std::string text, Span span, Origin origin)
+    : text_(std::move(text)), span_(span), origin_(origin) {}
+
+Punct::Punct(char ch, Spacing spacing) : ch_(ch), spacing_(spacing), span_(Span::call_site()) {}
+
+Punct::Punct(char ch, Spacing spacing, Span span, Origin origin)
+    : ch_(ch), spacing_(spacing), span_(span), origin_(origin) {}
+
+void Punct::set_span(Span span) {
+  span_ = span;
+  origin_ = 0;
+}
+
+Literal::Literal(std::string text, Span span, Origin origin)
+    : text_(std::move(text)), span_(span), origin_(origin) {}
+
+namespace {
+
+// The text a string literal with this value is written as, the way the compiler writes
+// it: quotes, backslashes and control characters escaped, everything else as it is.
+std::string quoted(std::string_view value) {
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string text = "\"";
+  for (char c : value) {
+    switch (c) {
+      case '"': text += "\\\""; break;
+      case '\\': text += "\\\\"; break;
+      case '\n': text += "\\n"; break;
+      case '\r': text += "\\r"; break;
+      case '\t': text += "\\t"; break;
+      case '\0': text += "\\0"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+          text += "\\u{";
+          text += hex[(c >> 4) & 0xf];
+          text += hex[c & 0xf];
+          text += '}';
+        } else {
+          text += c;
+        }
+    }
+  }
+  text += '"';
+  return text;
+}
+
+}  // namespace
+
+Literal Literal::string(std::string_view value) {
+  Literal literal(quoted(value), Span::call_site());
+  literal.string_value_ = std::string(value);
+  return literal;
+}
+
+void Literal::set_span(Span span) {
+  span_ = span;
+  origin_ = 0;
+}
+
+bool TokenTree::is_invisible_group() const { return is_group(Delimiter::None); }
+
+bool TokenTree::is_group(Delimiter delimiter) const {
+  const Group* g = group();
+  return g != nullptr && g->delimiter() == delimiter;
+}
+
+bool TokenTree::is_punct(char ch) const {
+  const Punct* p = punct();
+  return p != nullptr && p->as_char() == ch;
+}
+
+bool TokenTree::is_ident(std::string_view text) const {
+  const Ident* i = ident();
+  return i != nullptr && i->text() == text;
+}
+
+Span TokenTree::span() const {
+  return std::visit([](const auto& tree) { return tree.span(); }, tree_);
+}
+
+Origin TokenTree::origin() const {
+  return std::visit([](const auto& tree) { return tree.origin(); }, tree_);
+}
+
+}  // namespace epochsentry::proc_macro

@@ -1,0 +1,213 @@
+// The compiler's token model, mirrored in C++: streams of trees (groups, identifiers,
+// punctuation, literals), each carrying an opaque span.
+//
+// A stream received from the compiler stays in the compiler until it is iterated: it is
+// held as a `Foreign` piece and fetched one level at a time through its `Source`. A
+// stream or tree that is emitted without being changed goes back as the compiler's own.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace epochsentry::proc_macro {
+
+// An opaque source location. The value 0 stands for the call site; every other value
+// is a handle that only the token source that made it can resolve.
+struct Span {
+  std::uint32_t id = 0;
+
+  static Span call_site() { return Span{}; }
+  friend bool operator==(Span a, Span b) { return a.id == b.id; }
+  friend bool operator!=(Span a, Span b) { return a.id != b.id; }
+};
+
+enum class Delimiter : std::uint8_t { Parenthesis, Brace, Bracket, None };
+enum class Spacing : std::uint8_t { Alone, Joint };
+
+// A token as the compiler handed it over carries the handle of the compiler's own tree,
+// so that it can be re-emitted as itself. 0 means the token was made here.
+using Origin = std::uint32_t;
+
+class TokenTree;
+class Source;
+
+// A stream still held by a token source, known by its handle.
+struct Foreign {
+  const Source* source;
+  std::uint32_t handle;
+  bool empty;
+};
+
+class TokenStream {
+ public:
+  class IntoIter;
+
+  TokenStream() = default;
+  explicit TokenStream(TokenTree tree);
+  static TokenStream foreign(Foreign stream);
+
+  bool is_empty() const;
+  void push(TokenTree tree);
+  void extend(TokenStream other);
+  // Appends every tree that `next()` of the source yields until it returns nothing.
+  template <typename Cursor>
+  void extend_from(Cursor& cursor);
+
+  // Iteration takes the stream over; foreign pieces are fetched as they are reached.
+  IntoIter into_iter() &&;
+
+  // The stream as stored: trees made or fetched here, and foreign streams not yet read.
+  using Piece = std::variant<std::vector<TokenTree>, Foreign>;
+  const std::vector<Piece>& pieces() const { return pieces_; }
+
+ private:
+  std::vector<TokenTree>& trees_tail();
+
+  std::vector<Piece> pieces_;
+};
+
+class Group {
+ public:
+  Group(Delimiter delimiter, TokenStream stream);
+  Group(Delimiter delimiter, TokenStream stream, Span span, Origin origin);
+
+  Delimiter delimiter() const { return delimiter_; }
+  const TokenStream& stream() const { return stream_; }
+  TokenStream take_stream() && { return std::move(stream_); }
+  // The whole span, from the opening to the closing delimiter.
+  Span span() const { return span_; }
+  // Sets the opening, closing and whole span; the group is no longer the compiler's own.
+  void set_span(Span span);
+  Origin origin() const { return origin_; }
+
+ private:
+  Delimiter delimiter_;
+  TokenStream stream_;
+  Span span_;
+  Origin origin_ = 0;
+};
+
+class Ident {
+ public:
+  Ident(std::string text, Span span, Origin origin = 0);
+
+  // As written: a raw identifier keeps its `r#`.
+  const std::string& text() const { return text_; }
+  Span span() const { return span_; }
+  Origin origin() const { return origin_; }
+
+ private:
+  std::string text_;
+  Span span_;
+  Origin origin_;
+};
+
+class Punct {
+ public:
+  Punct(char ch, Spacing spacing);
+  Punct(char ch, Spacing spacing, Span span, Origin origin);
+
+  char as_char() const { return ch_; }
+  Spacing spacing() const { return spacing_; }
+  Span span() const { return span_; }
+  void set_span(Span span);
+  Origin origin() const { return origin_; }
+
+ private:
+  char ch_;
+  Spacing spacing_;
+  Span span_;
+  Origin origin_ = 0;
+};
+
+class Literal {
+ public:
+  // A literal as written in source, suffix included.
+  Literal(std::string text, Span span, Origin origin = 0);
+  // A string literal whose value is exactly `value`.
+  static Literal string(std::string_view value);
+
+  const std::string& text() const { return text_; }
+  // The value of a literal made by `string`; empty for any other.
+  const std::optional<std::string>& string_value() const { return string_value_; }
+  Span span() const { return span_; }
+  void set_span(Span span);
+  Origin origin() const { return origin_; }
+
+ private:
+  std::string text_;
+  std::optional<std::string> string_value_;
+  Span span_;
+  Origin origin_;
+};
+
+class TokenTree {
+ public:
+  using Variant = std::variant<Group, Ident, Punct, Literal>;
+
+  TokenTree(Group group) : tree_(std::move(group)) {}
+  TokenTree(Ident ident) : tree_(std::move(ident)) {}
+  TokenTree(Punct punct) : tree_(std::move(punct)) {}
+  TokenTree(Literal literal) : tree_(std::move(literal)) {}
+
+  const Group* group() const { return std::get_if<Group>(&tree_); }
+  const Ident* ident() const { return std::get_if<Ident>(&tree_); }
+  const Punct* punct() const { return std::get_if<Punct>(&tree_); }
+  const Literal* literal() const { return std::get_if<Literal>(&tree_); }
+  Group* group() { return std::get_if<Group>(&tree_); }
+
+  bool is_invisible_group() const;
+  bool is_group(Delimiter delimiter) const;
+  bool is_punct(char ch) const;
+  bool is_ident(std::string_view text) const;
+
+  // For a group its whole span; otherwise the token's own.
+  Span span() const;
+  Origin origin() const;
+  const Variant& variant() const { return tree_; }
+
+ private:
+  Variant tree_;
+};
+
+// Where foreign streams are fetched from: the compiler, through the bridge, or a
+// stand-in in tests.
+class Source {
+ public:
+  virtual ~Source() = default;
+  // The top-level trees of the stream with that handle; nested groups stay foreign.
+  virtual std::vector<TokenTree> fetch(std::uint32_t handle) const = 0;
+};
+
+class TokenStream::IntoIter {
+ public:
+  explicit IntoIter(std::vector<Piece> pieces) : pieces_(std::move(pieces)) {}
+
+  std::optional<TokenTree> next();
+
+ private:
+  std::vector<Piece> pieces_;
+  std::size_t piece_ = 0;
+  std::vector<TokenTree> current_;
+  std::size_t tree_ = 0;
+};
+
+template <typename Cursor>
+void TokenStream::extend_from(Cursor& cursor) {
+  while (std::optional<TokenTree> tree = cursor.next()) push(std::move(*tree));
+}
+
+// Ends the invocation because the library itself is at fault; never used for input errors.
+[[noreturn]] void internal_error(std::string message);
+
+// What `internal_error` raises; caught at the C ABI and reported as the macro's panic.
+struct InternalError {
+  std::string message;
+};
+
+}  // namespace epochsentry::proc_macro
