@@ -1,0 +1,43 @@
+#include "attr.hpp"
+
+#include <optional>
+
+#include "iter.hpp"
+#include "token.hpp"
+
+namespace epochsentry::attr {
+
+using proc_macro::Span;
+using proc_macro::TokenStream;
+
+namespace {
+
+// What follows the separating comma, which is known not to be empty.
+Result<Then> parse_then(IterImpl& cursor) {
+  std::optional<Span> keyword = token::parse_optional_keyword(cursor, "const");
+  if (!keyword) {
+    TokenStream tokens;
+    tokens.extend_from(cursor);
+    return Then(Then::Attribute{std::move(tokens)});
+  }
+  token::parse_optional_punct(cursor, ',');
+  Status end = token::parse_end(cursor);
+  if (!end) return std::move(end).error();
+  return Then(Then::Const{*keyword});
+}
+
+}  // namespace
+
+Result<Args> parse(TokenStream args) {
+  IterImpl cursor = iter::new_(std::move(args));
+  Result<Expr> condition = expr::parse(cursor);
+  if (!condition) return std::move(condition).error();
+  Status comma = token::parse_punct(cursor, ',');
+  if (!comma) return std::move(comma).error();
+  if (cursor.peek() == nullptr) return Error::new_(Span::call_site(), "expected one or more attrs");
+  Result<Then> then = parse_then(cursor);
+  if (!then) return std::move(then).error();
+  return Args{std::move(condition).value(), std::move(then).value()};
+}
+
+}  // namespace epochsentry::attr

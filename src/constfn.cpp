@@ -1,0 +1,79 @@
+#include "constfn.hpp"
+
+#include <optional>
+#include <vector>
+
+#include "iter.hpp"
+
+namespace epochsentry::constfn {
+
+using proc_macro::Ident;
+using proc_macro::Span;
+using proc_macro::TokenStream;
+using proc_macro::TokenTree;
+
+namespace {
+
+// The qualifiers met since the last token that went to the output, held back until it
+// is known whether `fn` follows them.
+class Pending {
+ public:
+  Qualifiers rank() const { return rank_; }
+
+  void join(TokenTree tree, Qualifiers rank) {
+    trees_.push_back(std::move(tree));
+    rank_ = rank;
+  }
+
+  void flush_into(TokenStream& out) {
+    for (TokenTree& tree : trees_) out.push(std::move(tree));
+    trees_.clear();
+    rank_ = Qualifiers::None;
+  }
+
+ private:
+  std::vector<TokenTree> trees_;
+  Qualifiers rank_ = Qualifiers::None;
+};
+
+// Any literal right after `extern` is taken as its ABI; the compiler judges its kind.
+Qualifiers rank_of(const TokenTree& tree, Qualifiers current) {
+  if (const Ident* ident = tree.ident()) return from_ident(*ident);
+  if (tree.literal() != nullptr && current == Qualifiers::Extern) return Qualifiers::Abi;
+  return Qualifiers::None;
+}
+
+}  // namespace
+
+Qualifiers from_ident(const Ident& ident) {
+  const std::string& text = ident.text();
+  if (text == "async") return Qualifiers::Async;
+  if (text == "unsafe") return Qualifiers::Unsafe;
+  if (text == "extern") return Qualifiers::Extern;
+  return Qualifiers::None;
+}
+
+Result<TokenStream> insert_const(TokenStream item, Span const_span) {
+  IterImpl cursor = iter::new_(std::move(item));
+  TokenStream out;
+  Pending pending;
+  while (std::optional<TokenTree> tree = cursor.next()) {
+    if (tree->is_ident("fn")) {
+      out.push(Ident("const", const_span));
+      pending.flush_into(out);
+      out.push(std::move(*tree));
+      out.extend_from(cursor);
+      return out;
+    }
+    const Qualifiers rank = rank_of(*tree, pending.rank());
+    if (rank > pending.rank()) {
+      pending.join(std::move(*tree), rank);
+      continue;
+    }
+    pending.flush_into(out);
+    out.push(std::move(*tree));
+  }
+  return Error::new_(const_span, "only allowed on a fn item");
+}
+
+}  // namespace epochsentry::constfn

@@ -1,0 +1,28 @@
+// What the macros make of their input once it is read: the item behind the allow
+// prefix, nothing, or the item with attributes or `const` added.
+#pragma once
+
+#include <string_view>
+
+#include "attr.hpp"
+#include "proc_macro.hpp"
+#include "result.hpp"
+
+namespace epochsentry::expand {
+
+// Reads the whole stream as one selector and decides it for `BUILD_VERSION`.
+Result<bool> selector_holds(proc_macro::TokenStream selector);
+
+// A selector attribute named `name`: the item behind the allow prefix when the selector
+// `name(args)` (or bare `name` for empty `args`) holds, else nothing. The item is never
+// read.
+Result<proc_macro::TokenStream> cfg(std::string_view name, proc_macro::TokenStream args,
+                                    proc_macro::TokenStream item);
+
+// `#[allow(clippy::incompatible_msrv)]` in front of the item, whose trees are not read.
+proc_macro::TokenStream allow_incompatible_msrv(proc_macro::TokenStream item);
+
+// The `attr` macro once its arguments are parsed.
+Result<proc_macro::TokenStream> try_attr(attr::Args args, proc_macro::TokenStream item);
+
+}  // namespace epochsentry::expand
