@@ -1,0 +1,218 @@
+//! What each macro keeps, drops or changes, through the real compiler. Selectors are
+//! ones whose value is the same on every compiler, except the channel keywords, which
+//! are checked against the compiler's own report read at test time.
+
+use std::process::Command;
+
+/// The channel named by the report of the compiler that built these tests: the one in
+/// `RUSTC` when set (a wrapper, say), else the `rustc` of this toolchain.
+fn reported_channel() -> &'static str {
+    let rustc = std::env::var("RUSTC").unwrap_or_else(|_| "rustc".to_string());
+    let output = Command::new(&rustc).arg("-vV").output().expect("running rustc -vV");
+    let report = String::from_utf8(output.stdout).expect("a UTF-8 report");
+    let release = report
+        .lines()
+        .find_map(|line| line.strip_prefix("release: "))
+        .expect("a release line");
+    let date_known = report
+        .lines()
+        .any(|line| line.starts_with("commit-date: ") && line != "commit-date: unknown");
+    match release.split_once('-').map(|(_, suffix)| suffix) {
+        None => "stable",
+        Some(suffix) if suffix.starts_with("beta") => "beta",
+        Some("nightly") if date_known => "nightly",
+        Some(_) => "dev",
+    }
+}
+
+mod selectors {
+    // Exactly one of each pair survives; two or none would not compile.
+    #[epochsentry::since(1.0)]
+    pub const SINCE: &str = "kept";
+    #[epochsentry::before(1.0)]
+    pub const SINCE: &str = "dropped";
+
+    #[epochsentry::all()]
+    pub const ALL: &str = "kept";
+    #[epochsentry::any()]
+    pub const ALL: &str = "dropped";
+
+    #[epochsentry::not(any())]
+    pub const NOT: &str = "kept";
+    #[epochsentry::not(all())]
+    pub const NOT: &str = "dropped";
+
+    #[epochsentry::any(before(1.0), since(1.0, ), )]
+    pub const NESTED: &str = "kept";
+    #[epochsentry::all(since(1.0), not(since(1.0.0)))]
+    pub const NESTED: &str = "dropped";
+
+    #[epochsentry::stable]
+    pub const CHANNEL: &str = "stable";
+    #[epochsentry::beta]
+    pub const CHANNEL: &str = "beta";
+    // A nightly's date lies before the last date a selector can name; a dev build is
+    // taken to be past every date.
+    #[epochsentry::nightly]
+    #[epochsentry::before(2999-12-31)]
+    pub const CHANNEL: &str = "nightly";
+    #[epochsentry::nightly]
+    #[epochsentry::since(2999-12-31)]
+    pub const CHANNEL: &str = "dev";
+}
+
+#[test]
+fn selector_attributes_keep_exactly_the_items_whose_selector_holds() {
+    use selectors::*;
+    assert_eq!([SINCE, ALL, NOT, NESTED], ["kept"; 4]);
+}
+
+#[test]
+fn channel_keywords_follow_the_compiler_report() {
+    assert_eq!(selectors::CHANNEL, reported_channel());
+}
+
+#[test]
+fn cfg_is_a_boolean_in_any_expression_position() {
+    const ALWAYS: bool = epochsentry::cfg!(all());
+    assert!(ALWAYS);
+    assert!(!epochsentry::cfg!(any()));
+    assert!(epochsentry::cfg!(not(before(1.0))));
+    let picked = if epochsentry::cfg!(since(1.0)) { "new" } else { "old" };
+    assert_eq!(picked, "new");
+
+    let channel = reported_channel();
+    assert_eq!(epochsentry::cfg!(stable), channel == "stable");
+    assert_eq!(epochsentry::cfg!(beta), channel == "beta");
+    assert_eq!(epochsentry::cfg!(nightly), channel == "nightly" || channel == "dev");
+    assert_eq!(epochsentry::cfg!(since(2000-01-01)), channel == "nightly" || channel == "dev");
+    assert_eq!(epochsentry::cfg!(any(stable, beta, nightly)), true);
+}
+
+mod attributes {
+    #[epochsentry::attr(since(1.0), repr(u32))]
+    pub enum Widened {
+        A,
+    }
+
+    #[epochsentry::attr(before(1.0), repr(u32))]
+    pub enum Untouched {
+        A,
+        B,
+    }
+
+    #[epochsentry::attr(all(), derive(Debug, Clone, Copy, PartialEq), repr(C))]
+    pub struct Several(pub u8, pub u32);
+
+    #[epochsentry::attr(since(1.0), inline, must_use)]
+    pub fn inlined() -> u32 {
+        7
+    }
+
+    #[epochsentry::attr(since(1.0), deprecated(note = "use something else"))]
+    pub fn old() -> u32 {
+        8
+    }
+}
+
+#[test]
+fn attr_adds_attributes_only_when_its_selector_holds() {
+    use attributes::*;
+    assert_eq!(std::mem::size_of::<Widened>(), 4);
+    assert_eq!(std::mem::size_of::<Untouched>(), 1);
+    let s = Several(1, 2);
+    assert_eq!(s, s.clone());
+    assert_eq!(format!("{:?}", s), "Several(1, 2)");
+    assert_eq!(inlined(), 7);
+    #[allow(deprecated)]
+    let value = old();
+    assert_eq!(value, 8);
+}
+
+mod consts {
+    #[epochsentry::attr(since(1.0), const)]
+    pub fn plain() -> u32 {
+        1
+    }
+
+    #[epochsentry::attr(since(1.0), const,)]
+    pub(crate) unsafe extern "C" fn qualified() -> u32 {
+        2
+    }
+
+    /// Doc comments and attributes stay in front of the inserted `const`.
+    #[inline]
+    #[epochsentry::attr(all(), const)]
+    pub fn documented() -> u32 {
+        3
+    }
+
+    // `const async fn` is no Rust; a false selector leaves the function as written.
+    #[epochsentry::attr(before(1.0), const)]
+    pub async fn not_made_const() -> u32 {
+        4
+    }
+
+    #[epochsentry::attr(since(1.0), must_use)]
+    pub async fn asynchronous() -> u32 {
+        5
+    }
+}
+
+#[test]
+fn attr_const_makes_functions_usable_in_constants() {
+    const PLAIN: u32 = consts::plain();
+    const QUALIFIED: u32 = unsafe { consts::qualified() };
+    const DOCUMENTED: u32 = consts::documented();
+    assert_eq!([PLAIN, QUALIFIED, DOCUMENTED], [1, 2, 3]);
+    // The async functions compile as written; their futures are only built, not run.
+    fn is_future<F: std::future::Future<Output = u32>>(_: F) {}
+    is_future(consts::not_made_const());
+    is_future(consts::asynchronous());
+}
+
+// Fragments substituted by `macro_rules!` reach the macros inside invisible groups.
+macro_rules! const_getter {
+    ($(#[$meta:meta])* $vis:vis fn $name:ident() -> $ty:ty { $value:expr }) => {
+        $(#[$meta])*
+        #[epochsentry::attr(since(1.0), const)]
+        $vis fn $name() -> $ty { $value }
+    };
+}
+
+macro_rules! keep_if {
+    ($sel:tt, $item:item) => {
+        #[epochsentry::all $sel]
+        $item
+    };
+}
+
+macro_rules! holds {
+    ($($selector:tt)*) => {
+        epochsentry::cfg!($($selector)*)
+    };
+}
+
+macro_rules! holds_expr {
+    ($selector:expr) => {
+        epochsentry::cfg!($selector)
+    };
+}
+
+const_getter! {
+    /// Made by a macro.
+    pub fn from_macro() -> u32 { 40 + 2 }
+}
+
+keep_if!((since(1.0)), pub const FROM_MACRO: &str = "kept";);
+keep_if!((before(1.0)), pub const FROM_MACRO: &str = "dropped";);
+
+#[test]
+fn macros_see_through_invisible_groups() {
+    const FROM: u32 = from_macro();
+    assert_eq!(FROM, 42);
+    assert_eq!(FROM_MACRO, "kept");
+    assert!(holds!(any(before(1.0), all())));
+    assert!(holds_expr!(since(1.0)));
+    assert!(!holds_expr!(before(1.0)));
+}

@@ -1,0 +1,22 @@
+// What `attr` adds is seen by the compiler: a lint made an error shows it.
+#![deny(unused_must_use, deprecated)]
+
+#[epochsentry::attr(since(1.0), must_use)]
+fn must_be_used() -> u32 {
+    1
+}
+
+#[epochsentry::attr(all(), deprecated(note = "gone"))]
+fn deprecated_now() {}
+
+#[epochsentry::attr(before(1.0), const)]
+fn not_const() -> u32 {
+    2
+}
+
+const VALUE: u32 = not_const();
+
+fn main() {
+    must_be_used();
+    deprecated_now();
+}
