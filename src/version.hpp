@@ -2,6 +2,7 @@
 // reading of a compiler's `-vV` report, and the version of the compiler that built us.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -48,8 +49,113 @@ struct Version {
 namespace version {
 
 // The version a compiler's `rustc -vV` report describes, or nothing when the report
-// holds no readable version.
+// holds no readable version. The reading:
+//
+// - The version is on the first line that starts with `release: `, as `X.Y.Z` or
+//   `X.Y.Z-suffix`: X is 1, Y and Z are decimal numbers that fit 16 bits, and the patch Z
+//   is required (`release: 1.80` names no version). Trailing blanks and a CR are ignored.
+// - No suffix is `Channel::Stable`; `-beta` and `-beta.N` (N decimal) are `Channel::Beta`.
+// - `-nightly` is `Channel::Nightly`, dated by the `commit-date: YYYY-MM-DD` line: the date
+//   the compiler reports about itself. The fields are decimal numbers that fit `Date`'s.
+//   A nightly without a readable date (no line, `unknown`, malformed) is `Channel::Dev`:
+//   of unknown age, it is taken as newer than every nightly, so nightly features are
+//   assumed and every date bound counts as reached.
+// - `-dev` and every other suffix (`-alpha`, `-custom`, an empty one) are `Channel::Dev`.
+//   rustc's own build produces only the four forms above; anything else is a modified
+//   compiler, which is on no release channel.
+// - Nothing else in the report matters: the first line may carry a distribution's text
+//   after the version, and the commit lines may say `unknown`.
 constexpr std::optional<Version> from_report(std::string_view report);
+
+namespace report {
+
+// `text` split at the first `separator`; `found` tells whether there was one.
+struct Cut {
+  std::string_view before;
+  std::string_view after;
+  bool found;
+};
+
+constexpr Cut cut(std::string_view text, char separator) {
+  const std::size_t at = text.find(separator);
+  if (at == std::string_view::npos) return {text, {}, false};
+  return {text.substr(0, at), text.substr(at + 1), true};
+}
+
+constexpr bool digits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// Digits only, no sign, no blanks; nothing when the value exceeds `max`.
+constexpr std::optional<std::uint16_t> decimal(std::string_view text, std::uint16_t max) {
+  if (!digits(text)) return std::nullopt;
+  std::uint32_t value = 0;
+  for (char c : text) {
+    value = value * 10 + static_cast<std::uint32_t>(c - '0');
+    if (value > max) return std::nullopt;
+  }
+  return static_cast<std::uint16_t>(value);
+}
+
+constexpr std::string_view trim_end(std::string_view text) {
+  const std::size_t last = text.find_last_not_of(" \t\r");
+  return text.substr(0, last == std::string_view::npos ? 0 : last + 1);
+}
+
+// What follows `key` on the first line that starts with it, without trailing blanks.
+constexpr std::optional<std::string_view> field(std::string_view report, std::string_view key) {
+  Cut lines{{}, report, true};
+  while (lines.found) {
+    lines = cut(lines.after, '\n');
+    if (lines.before.substr(0, key.size()) == key) return trim_end(lines.before.substr(key.size()));
+  }
+  return std::nullopt;
+}
+
+constexpr std::optional<Date> date(std::string_view text) {
+  const Cut year = cut(text, '-');
+  const Cut month = cut(year.after, '-');
+  if (!year.found || !month.found) return std::nullopt;
+  const std::optional<std::uint16_t> y = decimal(year.before, UINT16_MAX);
+  const std::optional<std::uint16_t> m = decimal(month.before, UINT8_MAX);
+  const std::optional<std::uint16_t> d = decimal(month.after, UINT8_MAX);
+  if (!y || !m || !d) return std::nullopt;
+  return Date{*y, static_cast<std::uint8_t>(*m), static_cast<std::uint8_t>(*d)};
+}
+
+constexpr bool is_beta(std::string_view suffix) {
+  const Cut beta = cut(suffix, '.');
+  return beta.before == "beta" && (!beta.found || digits(beta.after));
+}
+
+// The channel named by the text after `-` in the release; the report supplies a nightly's date.
+constexpr Channel channel(std::string_view suffix, std::string_view report) {
+  if (is_beta(suffix)) return Channel::beta();
+  if (suffix != "nightly") return Channel::dev();
+  const std::optional<std::string_view> commit_date = field(report, "commit-date: ");
+  const std::optional<Date> built = commit_date ? date(*commit_date) : std::nullopt;
+  return built ? Channel::nightly(*built) : Channel::dev();
+}
+
+}  // namespace report
+
+constexpr std::optional<Version> from_report(std::string_view report) {
+  const std::optional<std::string_view> release = report::field(report, "release: ");
+  if (!release) return std::nullopt;
+  const report::Cut number = report::cut(*release, '-');
+  const report::Cut major = report::cut(number.before, '.');
+  const report::Cut minor = report::cut(major.after, '.');
+  if (!major.found || !minor.found || report::decimal(major.before, 1) != 1) return std::nullopt;
+  const std::optional<std::uint16_t> minor_number = report::decimal(minor.before, UINT16_MAX);
+  const std::optional<std::uint16_t> patch = report::decimal(minor.after, UINT16_MAX);
+  if (!minor_number || !patch) return std::nullopt;
+  const Channel channel = number.found ? report::channel(number.after, report) : Channel::stable();
+  return Version{*minor_number, *patch, channel};
+}
 
 }  // namespace version
 
