@@ -41,12 +41,9 @@ TokenStream cfg(TokenStream input) {
 
 TokenStream expand(Macro macro, TokenStream args, TokenStream item) {
   switch (macro) {
-    case Macro::Attr:
-      return attr(std::move(args), std::move(item));
-    case Macro::Cfg:
-      return cfg(std::move(args));
-    default:
-      break;
+    case Macro::Attr: return attr(std::move(args), std::move(item));
+    case Macro::Cfg: return cfg(std::move(args));
+    default: break;
   }
   const auto index = static_cast<std::uint32_t>(macro);
   if (index >= std::size(SELECTOR_NAMES)) proc_macro::internal_error("unknown macro");

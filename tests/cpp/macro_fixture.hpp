@@ -1,0 +1,154 @@
+// Fixtures for tests of the macros: invocations written as source text, the spans of an
+// output read back as the text they cover, `compile_error!` outputs taken apart, and a
+// token source that counts what is fetched from it.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "entry.hpp"
+#include "proc_macro.hpp"
+#include "text/lex.hpp"
+#include "text/print.hpp"
+
+namespace epochsentry::fixture {
+
+using proc_macro::Span;
+using proc_macro::TokenStream;
+using proc_macro::TokenTree;
+
+// One macro invocation lexed from one text, so that the spans of the arguments and of
+// the item resolve through the same map.
+struct Invocation {
+  TokenStream args;
+  TokenStream item;
+  text::SourceMap map;
+};
+
+inline Invocation invocation(std::string_view args, std::string_view item) {
+  text::Lexed lexed = text::lex_ok("(" + std::string(args) + ") " + std::string(item));
+  TokenStream::IntoIter trees = std::move(lexed.stream).into_iter();
+  Invocation out{{}, {}, std::move(lexed.map)};
+  std::optional<TokenTree> args_group = trees.next();
+  out.args = std::move(*args_group->group()).take_stream();
+  while (std::optional<TokenTree> tree = trees.next()) out.item.push(std::move(*tree));
+  return out;
+}
+
+// What a macro made of an invocation, with the map that resolves its spans.
+struct Expansion {
+  TokenStream output;
+  text::SourceMap map;
+};
+
+inline Expansion expand(entry::Macro macro, std::string_view args, std::string_view item) {
+  Invocation in = invocation(args, item);
+  return {entry::expand(macro, std::move(in.args), std::move(in.item)), std::move(in.map)};
+}
+
+// The stream as source text, through the lexer, for comparison with an output.
+inline std::string normalized(std::string_view source) {
+  return text::print(text::lex_ok(source).stream);
+}
+
+// What every token's span covers, depth first (a group before its contents), joined by
+// spaces; `@` stands for the call site.
+inline void append_spans(const TokenStream& stream, const text::SourceMap& map, std::string& out) {
+  TokenStream::IntoIter trees = TokenStream(stream).into_iter();
+  while (std::optional<TokenTree> tree = trees.next()) {
+    if (!out.empty()) out += ' ';
+    out += tree->span() == Span::call_site() ? "@" : map.text(tree->span());
+    if (const proc_macro::Group* group = tree->group()) append_spans(group->stream(), map, out);
+  }
+}
+
+inline std::string spans(const TokenStream& stream, const text::SourceMap& map) {
+  std::string out;
+  append_spans(stream, map, out);
+  return out;
+}
+
+// A `compile_error!` output: its message and the source text at its two ends.
+struct CompileError {
+  std::string message;
+  std::string begin;
+  std::string end;
+
+  bool operator==(const CompileError& o) const {
+    return message == o.message && begin == o.begin && end == o.end;
+  }
+};
+
+inline std::ostream& operator<<(std::ostream& out, const CompileError& error) {
+  return out << '"' << error.message << "\" from `" << error.begin << "` to `" << error.end << '`';
+}
+
+// The error the output reports, if it is exactly `compile_error ! { "message" }` with the
+// first two tokens on one span and the last two on another; otherwise the message says
+// what the output was.
+inline CompileError read_compile_error(const TokenStream& output, const text::SourceMap& map) {
+  const CompileError wrong{"not a compile_error! invocation: " + text::print(output), "", ""};
+  std::vector<TokenTree> trees;
+  TokenStream::IntoIter iter = TokenStream(output).into_iter();
+  while (std::optional<TokenTree> tree = iter.next()) trees.push_back(std::move(*tree));
+  if (trees.size() != 3 || !trees[0].is_ident("compile_error") || !trees[1].is_punct('!') ||
+      trees[1].punct()->spacing() != proc_macro::Spacing::Alone ||
+      !trees[2].is_group(proc_macro::Delimiter::Brace)) {
+    return wrong;
+  }
+  TokenStream::IntoIter inner = TokenStream(trees[2].group()->stream()).into_iter();
+  std::optional<TokenTree> literal = inner.next();
+  if (!literal || literal->literal() == nullptr || inner.next()) return wrong;
+  const std::optional<std::string>& message = literal->literal()->string_value();
+  if (!message || trees[1].span() != trees[0].span() || trees[2].span() != literal->span()) {
+    return wrong;
+  }
+  return {*message, map.text(trees[0].span()), map.text(literal->span())};
+}
+
+// Holds streams the way the compiler does, each group's contents a stream of its own,
+// and counts every fetch.
+class CountingSource : public proc_macro::Source {
+ public:
+  // The stream as the compiler would hand it over: nothing of it fetched yet.
+  TokenStream foreign(TokenStream stream) {
+    const std::uint32_t handle = store(std::move(stream));
+    return TokenStream::foreign({this, handle, streams_[handle - 1].empty()});
+  }
+
+  std::vector<TokenTree> fetch(std::uint32_t handle) const override {
+    fetched_.push_back(handle);
+    return streams_.at(handle - 1);
+  }
+
+  // The handles fetched, in order; the stream given to `foreign` first is handle 1.
+  const std::vector<std::uint32_t>& fetched() const { return fetched_; }
+
+ private:
+  std::uint32_t store(TokenStream stream) {
+    streams_.emplace_back();
+    const auto handle = static_cast<std::uint32_t>(streams_.size());
+    std::vector<TokenTree> trees;
+    TokenStream::IntoIter iter = std::move(stream).into_iter();
+    while (std::optional<TokenTree> tree = iter.next()) {
+      if (proc_macro::Group* group = tree->group()) {
+        const std::uint32_t inner = store(std::move(*group).take_stream());
+        TokenStream contents = TokenStream::foreign({this, inner, streams_[inner - 1].empty()});
+        trees.emplace_back(proc_macro::Group(group->delimiter(), std::move(contents), group->span(),
+                                             group->origin()));
+      } else {
+        trees.push_back(std::move(*tree));
+      }
+    }
+    streams_[handle - 1] = std::move(trees);
+    return handle;
+  }
+
+  std::vector<std::vector<TokenTree>> streams_;
+  mutable std::vector<std::uint32_t> fetched_;
+};
+
+}  // namespace epochsentry::fixture
