@@ -1,0 +1,242 @@
+#include "wire.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <variant>
+
+namespace epochsentry::wire {
+
+using proc_macro::Delimiter;
+using proc_macro::Foreign;
+using proc_macro::Group;
+using proc_macro::Ident;
+using proc_macro::Literal;
+using proc_macro::Punct;
+using proc_macro::Source;
+using proc_macro::Span;
+using proc_macro::TokenStream;
+using proc_macro::TokenTree;
+
+void Writer::u32(std::uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8) bytes_.push_back((value >> shift) & 0xff);
+}
+
+void Writer::text(std::string_view text) {
+  if (text.size() > UINT32_MAX) proc_macro::internal_error("a token text too long for the wire");
+  u32(static_cast<std::uint32_t>(text.size()));
+  bytes_.insert(bytes_.end(), text.begin(), text.end());
+}
+
+std::optional<std::uint8_t> Reader::u8() {
+  if (remaining() < 1) return std::nullopt;
+  return data_[pos_++];
+}
+
+std::optional<std::uint32_t> Reader::u32() {
+  if (remaining() < 4) return std::nullopt;
+  std::uint32_t value = 0;
+  for (int i = 0; i < 4; ++i) value |= std::uint32_t{data_[pos_ + i]} << (8 * i);
+  pos_ += 4;
+  return value;
+}
+
+std::optional<std::string_view> Reader::text() {
+  const std::optional<std::uint32_t> size = u32();
+  if (!size || *size > remaining()) return std::nullopt;
+  std::string_view text(reinterpret_cast<const char*>(data_ + pos_), *size);
+  pos_ += *size;
+  return text;
+}
+
+std::optional<Delimiter> Reader::delimiter() {
+  const std::optional<std::uint8_t> value = u8();
+  if (!value || *value > static_cast<std::uint8_t>(Delimiter::None)) return std::nullopt;
+  return static_cast<Delimiter>(*value);
+}
+
+std::optional<proc_macro::Spacing> Reader::spacing() {
+  const std::optional<std::uint8_t> value = u8();
+  if (!value || *value > static_cast<std::uint8_t>(proc_macro::Spacing::Joint)) {
+    return std::nullopt;
+  }
+  return static_cast<proc_macro::Spacing>(*value);
+}
+
+bool is_plain_ident(std::string_view text) {
+  const auto start = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+  };
+  if (text.empty() || !start(text[0])) return false;
+  for (char c : text) {
+    if (!start(c) && !(c >= '0' && c <= '9')) return false;
+  }
+  return true;
+}
+
+bool is_punct_char(std::uint32_t ch) {
+  return ch != 0 && ch < 0x80 && std::strchr("=<>!~+-*/%^&|@.,;:#$?'", static_cast<int>(ch));
+}
+
+namespace {
+
+std::optional<TokenTree> read_group(Reader& reader, Span span, const Source& source) {
+  const std::optional<Delimiter> delimiter = reader.delimiter();
+  const std::optional<std::uint32_t> stream = reader.u32();
+  const std::optional<std::uint8_t> empty = reader.u8();
+  if (!delimiter || !stream || !empty || *empty > 1) return std::nullopt;
+  TokenStream inner = TokenStream::foreign(Foreign{&source, *stream, *empty == 1});
+  return TokenTree(Group(*delimiter, std::move(inner), span, span.id));
+}
+
+std::optional<TokenTree> read_punct(Reader& reader, Span span) {
+  const std::optional<std::uint32_t> ch = reader.u32();
+  const std::optional<proc_macro::Spacing> spacing = reader.spacing();
+  if (!ch || *ch >= 0x80 || !spacing) return std::nullopt;
+  return TokenTree(Punct(static_cast<char>(*ch), *spacing, span, span.id));
+}
+
+// The text of an identifier or literal, which is never empty.
+std::optional<std::string> read_token_text(Reader& reader) {
+  const std::optional<std::string_view> text = reader.text();
+  if (!text || text->empty()) return std::nullopt;
+  return std::string(*text);
+}
+
+std::optional<TokenTree> read_tree(Reader& reader, const Source& source) {
+  const std::optional<std::uint8_t> tag = reader.u8();
+  const std::optional<std::uint32_t> handle = reader.u32();
+  if (!tag || !handle || *handle == 0) return std::nullopt;
+  const Span span{*handle};
+  switch (static_cast<InputTag>(*tag)) {
+    case InputTag::Group: return read_group(reader, span, source);
+    case InputTag::Punct: return read_punct(reader, span);
+    case InputTag::Ident:
+      if (std::optional<std::string> text = read_token_text(reader)) {
+        return TokenTree(Ident(std::move(*text), span, span.id));
+      }
+      return std::nullopt;
+    case InputTag::Literal:
+      if (std::optional<std::string> text = read_token_text(reader)) {
+        return TokenTree(Literal(std::move(*text), span, span.id));
+      }
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+class OutputWriter {
+ public:
+  explicit OutputWriter(const Source& source) : source_(source) {}
+
+  void stream(const TokenStream& stream) {
+    out_.u32(item_count(stream));
+    for (const TokenStream::Piece& piece : stream.pieces()) {
+      if (const auto* trees = std::get_if<std::vector<TokenTree>>(&piece)) {
+        for (const TokenTree& tree : *trees) this->tree(tree);
+      } else {
+        foreign(std::get<Foreign>(piece));
+      }
+    }
+  }
+
+  std::vector<std::uint8_t> take() && { return std::move(out_).take(); }
+
+ private:
+  static std::uint32_t item_count(const TokenStream& stream) {
+    std::size_t count = 0;
+    for (const TokenStream::Piece& piece : stream.pieces()) {
+      const auto* trees = std::get_if<std::vector<TokenTree>>(&piece);
+      count += trees ? trees->size() : 1;
+    }
+    if (count > UINT32_MAX) proc_macro::internal_error("a stream too long for the wire");
+    return static_cast<std::uint32_t>(count);
+  }
+
+  void foreign(const Foreign& foreign) {
+    if (foreign.source != &source_) {
+      proc_macro::internal_error("a stream from another token source reached the compiler");
+    }
+    tag(OutputTag::OriginalStream);
+    out_.u32(foreign.handle);
+  }
+
+  void tree(const TokenTree& tree) {
+    if (tree.origin() != 0) {
+      tag(OutputTag::OriginalTree);
+      out_.u32(tree.origin());
+      return;
+    }
+    std::visit([this](const auto& token) { made(token); }, tree.variant());
+  }
+
+  void made(const Group& group) {
+    tag(OutputTag::Group);
+    out_.u8(static_cast<std::uint8_t>(group.delimiter()));
+    out_.u32(group.span().id);
+    stream(group.stream());
+  }
+
+  void made(const Ident& ident) {
+    if (!is_plain_ident(ident.text())) {
+      proc_macro::internal_error("the compiler cannot make the identifier `" + ident.text() + "`");
+    }
+    tag(OutputTag::Ident);
+    out_.text(ident.text());
+    out_.u32(ident.span().id);
+  }
+
+  void made(const Punct& punct) {
+    const auto ch = static_cast<unsigned char>(punct.as_char());
+    if (!is_punct_char(ch)) {
+      proc_macro::internal_error("the compiler cannot make the punctuation character " +
+                                 std::to_string(ch));
+    }
+    tag(OutputTag::Punct);
+    out_.u32(ch);
+    out_.u8(static_cast<std::uint8_t>(punct.spacing()));
+    out_.u32(punct.span().id);
+  }
+
+  void made(const Literal& literal) {
+    if (!literal.string_value()) {
+      proc_macro::internal_error("a literal made here is not a string literal: " + literal.text());
+    }
+    tag(OutputTag::String);
+    out_.text(*literal.string_value());
+    out_.u32(literal.span().id);
+  }
+
+  void tag(OutputTag tag) { out_.u8(static_cast<std::uint8_t>(tag)); }
+
+  const Source& source_;
+  Writer out_;
+};
+
+// The smallest encoded tree: tag, handle, and a text length or a punct's fields.
+constexpr std::size_t MIN_TREE_SIZE = 9;
+
+}  // namespace
+
+std::optional<std::vector<TokenTree>> read_trees(Reader reader, const Source& source) {
+  const std::optional<std::uint32_t> count = reader.u32();
+  if (!count) return std::nullopt;
+  std::vector<TokenTree> trees;
+  // A corrupt count must not turn into a huge allocation.
+  trees.reserve(std::min<std::size_t>(*count, reader.remaining() / MIN_TREE_SIZE));
+  for (std::uint32_t i = 0; i < *count; ++i) {
+    std::optional<TokenTree> tree = read_tree(reader, source);
+    if (!tree) return std::nullopt;
+    trees.push_back(std::move(*tree));
+  }
+  if (!reader.at_end()) return std::nullopt;
+  return trees;
+}
+
+std::vector<std::uint8_t> write_output(const TokenStream& stream, const Source& source) {
+  OutputWriter writer(source);
+  writer.stream(stream);
+  return std::move(writer).take();
+}
+
+}  // namespace epochsentry::wire

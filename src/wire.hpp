@@ -1,0 +1,105 @@
+// The byte format in which tokens cross the bridge between the compiler side (bridge.rs)
+// and the core, with bounds-checked reading: a malformed buffer is rejected, never trusted.
+//
+// All integers are little-endian. `u32` lengths, counts and handles; `u8` tags and flags.
+// `text` is a u32 byte length followed by that many bytes of UTF-8.
+//
+// Input: one level of a compiler stream, as the compiler side hands it over on a fetch.
+//
+//   stream   := count:u32 tree*count                    (nothing may follow)
+//   tree     := tag:u8 handle:u32 body                  handle != 0; it is the tree's
+//                                                       Origin and the id of its Span
+//   tag 0 group    := delimiter:u8 stream:u32 empty:u8  the inner stream stays in the
+//                                                       compiler under that stream handle
+//   tag 1 ident    := text                              as written: `r#` kept; not empty
+//   tag 2 punct    := char:u32 spacing:u8               char is ASCII
+//   tag 3 literal  := text                              as written, suffix included; not empty
+//
+//   delimiter: 0 `( )`, 1 `{ }`, 2 `[ ]`, 3 invisible.  spacing: 0 alone, 1 joint.
+//   empty: 0 or 1.
+//
+// Output: the stream the macro returns, as the core hands it back.
+//
+//   output   := count:u32 item*count                    (nothing may follow)
+//   tag 0 original tree   := handle:u32                 the compiler's own tree, as itself
+//   tag 1 original stream := stream:u32                 the compiler's own stream, spliced
+//                                                       whole, never read
+//   tag 2 group           := delimiter:u8 span:u32 count:u32 item*count
+//   tag 3 ident           := text span:u32              a plain ASCII identifier
+//   tag 4 punct           := char:u32 spacing:u8 span:u32   a char `Punct::new` accepts
+//   tag 5 string literal  := value:text span:u32        `Literal::string(value)`
+//
+//   A span is 0 for the call site, else the handle of the input tree whose span it is.
+//   New tokens get that span; a new group has it as its opening, closing and whole span.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "proc_macro.hpp"
+
+namespace epochsentry::wire {
+
+enum class InputTag : std::uint8_t { Group, Ident, Punct, Literal };
+enum class OutputTag : std::uint8_t { OriginalTree, OriginalStream, Group, Ident, Punct, String };
+
+// The wire values of delimiters and spacings are those of the token model's enums.
+static_assert(static_cast<int>(proc_macro::Delimiter::Parenthesis) == 0 &&
+              static_cast<int>(proc_macro::Delimiter::Brace) == 1 &&
+              static_cast<int>(proc_macro::Delimiter::Bracket) == 2 &&
+              static_cast<int>(proc_macro::Delimiter::None) == 3);
+static_assert(static_cast<int>(proc_macro::Spacing::Alone) == 0 &&
+              static_cast<int>(proc_macro::Spacing::Joint) == 1);
+
+class Writer {
+ public:
+  void u8(std::uint8_t value) { bytes_.push_back(value); }
+  void u32(std::uint32_t value);
+  void text(std::string_view text);
+
+  const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+  std::vector<std::uint8_t> take() && { return std::move(bytes_); }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
+// Every read checks what is left and gives nothing once the buffer is exhausted.
+class Reader {
+ public:
+  Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+
+  std::optional<std::uint8_t> u8();
+  std::optional<std::uint32_t> u32();
+  std::optional<std::string_view> text();
+  std::optional<proc_macro::Delimiter> delimiter();
+  std::optional<proc_macro::Spacing> spacing();
+
+  bool at_end() const { return pos_ == size_; }
+  std::size_t remaining() const { return size_ - pos_; }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t pos_ = 0;
+};
+
+// The trees of one input stream; their inner streams stay with `source`. Nothing when
+// the buffer is malformed.
+std::optional<std::vector<proc_macro::TokenTree>> read_trees(Reader reader,
+                                                             const proc_macro::Source& source);
+
+// The output encoding of `stream`, without fetching anything: every foreign piece must
+// belong to `source` and goes back as the original stream. Raises `internal_error` for a
+// token the compiler side could not build.
+std::vector<std::uint8_t> write_output(const proc_macro::TokenStream& stream,
+                                       const proc_macro::Source& source);
+
+// What `Ident::new` and `Punct::new` accept from the core, which makes no others.
+bool is_plain_ident(std::string_view text);
+bool is_punct_char(std::uint32_t ch);
+
+}  // namespace epochsentry::wire
