@@ -168,9 +168,13 @@ class Lexer {
     return true;
   }
 
+  // `«` and `»` are beyond ASCII like letters, but end a suffix as they end an identifier.
   std::size_t suffix(std::size_t i) const {
-    if (!is_ident_start(at(i))) return i;
-    while (is_ident_continue(at(i))) ++i;
+    const auto mark = [&](std::size_t j) {
+      return src_.substr(j, 2) == OPEN_INVISIBLE || src_.substr(j, 2) == CLOSE_INVISIBLE;
+    };
+    if (!is_ident_start(at(i)) || mark(i)) return i;
+    while (is_ident_continue(at(i)) && !mark(i)) ++i;
     return i;
   }
 
