@@ -1,0 +1,35 @@
+#include "bound.hpp"
+
+#include "time.hpp"
+
+namespace epochsentry::bound {
+
+namespace {
+
+// A literal starting with a digit is a release or a date; which one, its text alone says.
+const proc_macro::Literal* numeric_literal(const proc_macro::TokenTree* tree) {
+  const proc_macro::Literal* literal = tree == nullptr ? nullptr : tree->literal();
+  if (literal == nullptr || literal->text().empty()) return nullptr;
+  const char first = literal->text().front();
+  return first >= '0' && first <= '9' ? literal : nullptr;
+}
+
+}  // namespace
+
+Result<Bound> parse(proc_macro::Group group, IterImpl& cursor) {
+  const proc_macro::Literal* literal = numeric_literal(cursor.peek());
+  if (literal == nullptr) {
+    return Error::group(std::move(group), "expected rustc release number like 1.85, or nightly date like " +
+                                              time::today().to_string());
+  }
+  if (literal->text().find('.') != std::string::npos) {
+    Result<Release> release = release::parse(std::move(group), cursor);
+    if (!release) return std::move(release).error();
+    return Bound::stable(*release);
+  }
+  Result<Date> date = date::parse(std::move(group), cursor);
+  if (!date) return std::move(date).error();
+  return Bound::nightly(*date);
+}
+
+}  // namespace epochsentry::bound

@@ -1,0 +1,145 @@
+#include "expr.hpp"
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "token.hpp"
+
+namespace epochsentry {
+
+using proc_macro::Delimiter;
+using proc_macro::Group;
+using proc_macro::Ident;
+using proc_macro::Span;
+using proc_macro::TokenTree;
+
+Expr Expr::not_(Expr operand) {
+  // Not through an initializer list, which would copy the whole operand tree.
+  std::vector<Expr> children;
+  children.push_back(std::move(operand));
+  return Expr(Kind::Not, std::move(children));
+}
+
+namespace expr {
+
+namespace {
+
+constexpr std::string_view KEYWORD_LIST =
+    "expected one of `stable`, `beta`, `nightly`, `since`, `before`, `not`, `any`, `all`";
+
+Result<Expr> parse_at(IterImpl& cursor, int depth);
+Result<std::vector<Expr>> parse_list_at(IterImpl& cursor, int depth);
+
+// What may follow an argument inside its parentheses: one trailing comma, then nothing.
+Status finish(IterImpl& inner) {
+  token::parse_optional_punct(inner, ',');
+  return token::parse_end(inner);
+}
+
+// `read` takes the group for its error position and a cursor over a copy of its contents.
+template <typename T>
+using Reader = Result<T> (*)(Group group, IterImpl& cursor);
+
+template <typename T>
+Result<Expr> required_argument(const Ident& keyword, IterImpl& cursor, Reader<T> read,
+                               Expr (*make)(T)) {
+  Result<Group> group = token::parse_paren(keyword, cursor);
+  if (!group) return std::move(group).error();
+  IterImpl inner(group->stream());
+  Result<T> value = read(std::move(*group), inner);
+  if (!value) return std::move(value).error();
+  Status end = finish(inner);
+  if (!end) return std::move(end).error();
+  return make(std::move(value).value());
+}
+
+// Without a parenthesized group next, the keyword stands alone and the next token is left.
+template <typename T>
+Result<Expr> optional_argument(const Ident& keyword, IterImpl& cursor, Reader<T> read,
+                               Expr (*make)(T), Expr alone) {
+  const TokenTree* next = cursor.peek();
+  if (next == nullptr || !next->is_group(Delimiter::Parenthesis)) return alone;
+  return required_argument(keyword, cursor, read, make);
+}
+
+// The contents of the group of `not`, `any` or `all`. The depth is bounded so that no
+// input, however deeply nested, can exhaust the stack of the compiler that runs us.
+Result<IterImpl> enter(const Ident& keyword, IterImpl& cursor, int depth) {
+  Result<Group> group = token::parse_paren(keyword, cursor);
+  if (!group) return std::move(group).error();
+  if (depth >= MAX_DEPTH) {
+    const Span span = group->span();
+    return Error::new2(span, span,
+                       "selector nested deeper than " + std::to_string(MAX_DEPTH) + " levels");
+  }
+  return IterImpl(std::move(*group).take_stream());
+}
+
+Result<Expr> parse_not(const Ident& keyword, IterImpl& cursor, int depth) {
+  Result<IterImpl> inner = enter(keyword, cursor, depth);
+  if (!inner) return std::move(inner).error();
+  Result<Expr> operand = parse_at(*inner, depth + 1);
+  if (!operand) return std::move(operand).error();
+  Status end = finish(*inner);
+  if (!end) return std::move(end).error();
+  return Expr::not_(std::move(operand).value());
+}
+
+Result<Expr> parse_list(const Ident& keyword, IterImpl& cursor, int depth,
+                        Expr (*make)(std::vector<Expr>)) {
+  Result<IterImpl> inner = enter(keyword, cursor, depth);
+  if (!inner) return std::move(inner).error();
+  Result<std::vector<Expr>> list = parse_list_at(*inner, depth + 1);
+  if (!list) return std::move(list).error();
+  return make(std::move(list).value());
+}
+
+Result<Expr> parse_keyword(const Ident& keyword, IterImpl& cursor, int depth) {
+  const std::string& word = keyword.text();
+  if (word == "stable") {
+    return optional_argument(keyword, cursor, release::parse, Expr::release, Expr::stable());
+  }
+  if (word == "beta") return Expr::beta();
+  if (word == "nightly") {
+    return optional_argument(keyword, cursor, date::parse, Expr::date, Expr::nightly());
+  }
+  if (word == "since") return required_argument(keyword, cursor, bound::parse, Expr::since);
+  if (word == "before") return required_argument(keyword, cursor, bound::parse, Expr::before);
+  if (word == "not") return parse_not(keyword, cursor, depth);
+  if (word == "any") return parse_list(keyword, cursor, depth, Expr::any);
+  if (word == "all") return parse_list(keyword, cursor, depth, Expr::all);
+  return Error::new_(keyword.span(), KEYWORD_LIST);
+}
+
+Result<Expr> parse_at(IterImpl& cursor, int depth) {
+  std::optional<TokenTree> tree = cursor.next();
+  if (!tree) return Error::new_(Span::call_site(), KEYWORD_LIST);
+  const Ident* keyword = tree->ident();
+  if (keyword == nullptr) return Error::new_(tree->span(), KEYWORD_LIST);
+  return parse_keyword(*keyword, cursor, depth);
+}
+
+Result<std::vector<Expr>> parse_list_at(IterImpl& cursor, int depth) {
+  std::vector<Expr> list;
+  while (cursor.peek() != nullptr) {
+    Result<Expr> element = parse_at(cursor, depth);
+    if (!element) return std::move(element).error();
+    list.push_back(std::move(element).value());
+    if (cursor.peek() == nullptr) break;
+    Status comma = token::parse_punct(cursor, ',');
+    if (!comma) return std::move(comma).error();
+  }
+  return list;
+}
+
+}  // namespace
+
+Result<Expr> parse(IterImpl& cursor) { return parse_at(cursor, 0); }
+
+Result<std::vector<Expr>> parse_comma_separated(IterImpl& cursor) {
+  return parse_list_at(cursor, 0);
+}
+
+}  // namespace expr
+}  // namespace epochsentry

@@ -1,0 +1,63 @@
+// Test input: source text lexed into a cursor, with errors located in that text (message,
+// and the text under the begin and the end span) so that tables read like the compiler's
+// report.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "error.hpp"
+#include "iter.hpp"
+#include "result.hpp"
+#include "text/lex.hpp"
+#include "text/print.hpp"
+
+namespace epochsentry {
+
+struct Located {
+  std::string message;
+  std::string begin;
+  std::string end;
+
+  bool operator==(const Located& o) const {
+    return message == o.message && begin == o.begin && end == o.end;
+  }
+};
+
+inline void PrintTo(const Located& located, std::ostream* out) {
+  *out << '"' << located.message << "\" from `" << located.begin << "` to `" << located.end
+       << '`';
+}
+
+class Input {
+ public:
+  explicit Input(std::string_view source)
+      : lexed_(text::lex_ok(source)), cursor_(std::move(lexed_.stream)) {}
+
+  IterImpl& cursor() { return cursor_; }
+  std::string text(proc_macro::Span span) const { return lexed_.map.text(span); }
+  Located locate(const Error& error) const {
+    return {error.message(), text(error.begin()), text(error.end())};
+  }
+  // The located error of a failed result, or nothing when it succeeded.
+  template <typename T>
+  std::optional<Located> error_of(Result<T>& result) const {
+    if (result) return std::nullopt;
+    return locate(std::move(result).error());
+  }
+  // Drains the cursor: what the code under test left unread, printed.
+  std::string rest() {
+    proc_macro::TokenStream rest;
+    rest.extend_from(cursor_);
+    return text::print(rest);
+  }
+
+ private:
+  text::Lexed lexed_;
+  IterImpl cursor_;
+};
+
+}  // namespace epochsentry
