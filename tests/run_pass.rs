@@ -32,9 +32,11 @@ mod selectors {
     #[epochsentry::before(1.0)]
     pub const SINCE: &str = "dropped";
 
-    #[epochsentry::all()]
+    // An attribute's empty parentheses reach the macro as no arguments at all, so the
+    // lists here are never empty.
+    #[epochsentry::all(since(1.0), not(before(1.0)))]
     pub const ALL: &str = "kept";
-    #[epochsentry::any()]
+    #[epochsentry::any(before(1.0), not(since(1.0)))]
     pub const ALL: &str = "dropped";
 
     #[epochsentry::not(any())]
