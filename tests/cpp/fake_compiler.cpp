@@ -1,0 +1,191 @@
+#include "fake_compiler.hpp"
+
+#include "wire.hpp"
+
+namespace epochsentry::fake {
+
+using proc_macro::Delimiter;
+using proc_macro::Group;
+using proc_macro::Ident;
+using proc_macro::Literal;
+using proc_macro::Punct;
+using proc_macro::Span;
+using proc_macro::TokenStream;
+using proc_macro::TokenTree;
+using wire::InputTag;
+using wire::OutputTag;
+
+namespace {
+
+void tag(wire::Writer& out, InputTag tag) { out.u8(static_cast<std::uint8_t>(tag)); }
+
+// Span id `n` is the span of the tree with handle `n`, as in bridge.rs.
+std::optional<Span> resolve(const std::vector<TokenTree>& trees, Span id) {
+  if (id == Span::call_site()) return id;
+  if (id.id > trees.size()) return std::nullopt;
+  return trees[id.id - 1].span();
+}
+
+}  // namespace
+
+FakeCompiler::FakeCompiler() : host_{this, &FakeCompiler::fetch, &FakeCompiler::deliver} {}
+
+std::uint32_t FakeCompiler::input(TokenStream stream) {
+  streams_.push_back(std::move(stream));
+  fetches_.push_back(0);
+  return static_cast<std::uint32_t>(streams_.size() - 1);
+}
+
+std::vector<std::uint8_t> FakeCompiler::encode(std::uint32_t handle) {
+  ++fetches_.at(handle);
+  std::vector<TokenTree> level;
+  TokenStream::IntoIter trees = TokenStream(streams_.at(handle)).into_iter();
+  while (std::optional<TokenTree> tree = trees.next()) level.push_back(std::move(*tree));
+
+  wire::Writer out;
+  out.u32(static_cast<std::uint32_t>(level.size()));
+  for (TokenTree& tree : level) {
+    const auto handle = static_cast<std::uint32_t>(trees_.size() + 1);
+    if (const Group* group = tree.group()) {
+      tag(out, InputTag::Group);
+      out.u32(handle);
+      out.u8(static_cast<std::uint8_t>(group->delimiter()));
+      out.u32(input(group->stream()));
+      out.u8(group->stream().is_empty());
+    } else if (const Ident* ident = tree.ident()) {
+      tag(out, InputTag::Ident);
+      out.u32(handle);
+      out.text(ident->text());
+    } else if (const Punct* punct = tree.punct()) {
+      tag(out, InputTag::Punct);
+      out.u32(handle);
+      out.u32(static_cast<unsigned char>(punct->as_char()));
+      out.u8(static_cast<std::uint8_t>(punct->spacing()));
+    } else {
+      tag(out, InputTag::Literal);
+      out.u32(handle);
+      out.text(tree.literal()->text());
+    }
+    trees_.push_back(std::move(tree));
+  }
+  return std::move(out).take();
+}
+
+std::uint8_t FakeCompiler::fetch(void* ctx, std::uint32_t stream, const std::uint8_t** data,
+                                 std::size_t* size) {
+  FakeCompiler& self = *static_cast<FakeCompiler*>(ctx);
+  if (self.fail_ || stream >= self.streams_.size()) return ffi::FAILED;
+  self.scratch_ = self.corrupt_ ? *self.corrupt_ : self.encode(stream);
+  *data = self.scratch_.data();
+  *size = self.scratch_.size();
+  return ffi::OK;
+}
+
+void FakeCompiler::deliver(void* ctx, std::uint8_t status, const std::uint8_t* data,
+                           std::size_t size) {
+  static_cast<FakeCompiler*>(ctx)->deliveries_.push_back({status, {data, data + size}});
+}
+
+std::optional<Span> FakeCompiler::span(Span id) const { return resolve(trees_, id); }
+
+namespace {
+
+// Reads items into a stream, as bridge.rs's `decode` does, but by recursion: tests nest
+// shallowly.
+class Decoder {
+ public:
+  Decoder(const std::vector<TokenTree>& trees, const std::vector<TokenStream>& streams)
+      : trees_(trees), streams_(streams) {}
+
+  bool items(wire::Reader& in, TokenStream& into, std::string* names) const {
+    const std::optional<std::uint32_t> count = in.u32();
+    if (!count) return false;
+    for (std::uint32_t i = 0; i < *count; ++i) {
+      std::optional<std::string> name = item(in, into);
+      if (!name) return false;
+      if (names) *names += (names->empty() ? "" : " ") + *name;
+    }
+    return true;
+  }
+
+ private:
+  std::optional<std::string> item(wire::Reader& in, TokenStream& into) const {
+    const std::optional<std::uint8_t> tag = in.u8();
+    if (!tag) return std::nullopt;
+    switch (static_cast<OutputTag>(*tag)) {
+      case OutputTag::OriginalTree: {
+        const std::optional<std::uint32_t> handle = in.u32();
+        if (!handle || *handle == 0 || *handle > trees_.size()) return std::nullopt;
+        into.push(trees_[*handle - 1]);
+        return "tree:" + std::to_string(*handle);
+      }
+      case OutputTag::OriginalStream: {
+        const std::optional<std::uint32_t> handle = in.u32();
+        if (!handle || *handle >= streams_.size()) return std::nullopt;
+        into.extend(streams_[*handle]);
+        return "stream:" + std::to_string(*handle);
+      }
+      case OutputTag::Group: return group(in, into);
+      case OutputTag::Ident: {
+        const std::optional<std::string_view> text = in.text();
+        const std::optional<Span> span = this->span(in);
+        if (!text || !span || !wire::is_plain_ident(*text)) return std::nullopt;
+        into.push(Ident(std::string(*text), *span));
+        return "ident";
+      }
+      case OutputTag::Punct: {
+        const std::optional<std::uint32_t> ch = in.u32();
+        const std::optional<proc_macro::Spacing> spacing = in.spacing();
+        const std::optional<Span> span = this->span(in);
+        if (!ch || !spacing || !span || !wire::is_punct_char(*ch)) return std::nullopt;
+        Punct punct(static_cast<char>(*ch), *spacing);
+        punct.set_span(*span);
+        into.push(std::move(punct));
+        return "punct";
+      }
+      case OutputTag::String: {
+        const std::optional<std::string_view> value = in.text();
+        const std::optional<Span> span = this->span(in);
+        if (!value || !span) return std::nullopt;
+        Literal literal = Literal::string(*value);
+        literal.set_span(*span);
+        into.push(std::move(literal));
+        return "string";
+      }
+    }
+    return std::nullopt;
+  }
+
+  std::optional<std::string> group(wire::Reader& in, TokenStream& into) const {
+    const std::optional<Delimiter> delimiter = in.delimiter();
+    const std::optional<Span> span = this->span(in);
+    TokenStream inner;
+    if (!delimiter || !span || !items(in, inner, nullptr)) return std::nullopt;
+    Group group(*delimiter, std::move(inner));
+    group.set_span(*span);
+    into.push(std::move(group));
+    return "group";
+  }
+
+  std::optional<Span> span(wire::Reader& in) const {
+    const std::optional<std::uint32_t> id = in.u32();
+    if (!id) return std::nullopt;
+    return resolve(trees_, Span{*id});
+  }
+
+  const std::vector<TokenTree>& trees_;
+  const std::vector<TokenStream>& streams_;
+};
+
+}  // namespace
+
+std::optional<Output> FakeCompiler::decode(const std::vector<std::uint8_t>& bytes) const {
+  wire::Reader in(bytes.data(), bytes.size());
+  Output out;
+  if (!Decoder(trees_, streams_).items(in, out.stream, &out.items) || !in.at_end()) {
+    return std::nullopt;
+  }
+  return out;
+}
+
+}  // namespace epochsentry::fake

@@ -1,0 +1,76 @@
+// The compiler side of the bridge played in C++ for tests: it keeps the compiler's trees
+// and streams in tables, serves fetches in the input format the way bridge.rs does, and
+// builds output encodings back into the compiler's tokens the way bridge.rs does.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ffi.hpp"
+#include "proc_macro.hpp"
+
+namespace epochsentry::fake {
+
+struct Output {
+  proc_macro::TokenStream stream;
+  // The top-level items as they came, space-separated: `tree:N` and `stream:N` for the
+  // compiler's own, `group`, `ident`, `punct` and `string` for new tokens.
+  std::string items;
+};
+
+struct Delivery {
+  std::uint8_t status;
+  std::vector<std::uint8_t> bytes;
+
+  std::string text() const { return std::string(bytes.begin(), bytes.end()); }
+};
+
+class FakeCompiler {
+ public:
+  FakeCompiler();
+  FakeCompiler(const FakeCompiler&) = delete;
+  FakeCompiler& operator=(const FakeCompiler&) = delete;
+
+  // Keeps `stream` as a macro input; its stream handle comes back. Handles count from 0,
+  // in the order streams are handed over, and the streams of groups get theirs as the
+  // groups are encoded.
+  std::uint32_t input(proc_macro::TokenStream stream);
+
+  // The encoding of the top-level trees of stream `handle`, counted as a fetch.
+  std::vector<std::uint8_t> encode(std::uint32_t handle);
+
+  // Callbacks into this object, as bridge.rs gives them to the core.
+  const EpochsentryHost& host() const { return host_; }
+
+  // From now on every fetch fails, or hands over `bytes` in place of the encoding.
+  void fail_fetches() { fail_ = true; }
+  void corrupt_fetches(std::vector<std::uint8_t> bytes) { corrupt_ = std::move(bytes); }
+
+  // How often each stream was fetched, by stream handle.
+  const std::vector<int>& fetches() const { return fetches_; }
+  const std::vector<Delivery>& deliveries() const { return deliveries_; }
+
+  // The compiler's tokens an output encoding stands for; nothing when it is malformed.
+  std::optional<Output> decode(const std::vector<std::uint8_t>& bytes) const;
+
+  // The compiler's span behind a span the core received: the span of that tree.
+  std::optional<proc_macro::Span> span(proc_macro::Span id) const;
+
+ private:
+  static std::uint8_t fetch(void* ctx, std::uint32_t stream, const std::uint8_t** data,
+                            std::size_t* size);
+  static void deliver(void* ctx, std::uint8_t status, const std::uint8_t* data, std::size_t size);
+
+  std::vector<proc_macro::TokenTree> trees_;
+  std::vector<proc_macro::TokenStream> streams_;
+  std::vector<int> fetches_;
+  std::vector<std::uint8_t> scratch_;
+  std::vector<Delivery> deliveries_;
+  bool fail_ = false;
+  std::optional<std::vector<std::uint8_t>> corrupt_;
+  EpochsentryHost host_;
+};
+
+}  // namespace epochsentry::fake
