@@ -60,7 +60,8 @@ std::optional<Date> read(IterImpl& cursor) {
 Result<Date> parse(proc_macro::Group group, IterImpl& cursor) {
   std::optional<Date> date = read(cursor);
   if (!date) {
-    return Error::group(std::move(group), "expected nightly date, like " + time::today().to_string());
+    return Error::group(std::move(group),
+                        "expected nightly date, like " + time::today().to_string());
   }
   return *date;
 }

@@ -53,8 +53,11 @@ class Expr {
 
 namespace expr {
 
-// Selectors nest no deeper than this; deeper input is answered with an error at the
-// group that goes too deep.
+// Selectors nest no deeper than this; deeper input is answered with "selector nested
+// deeper than 256 levels" at the whole span of the first group that goes too deep. Parsing
+// takes 0.6 to 1.3 KB of stack a level (g++ and clang++, -O0 and -O2), so the bound keeps
+// within a third of a megabyte, far below the stack of the compiler's macro thread, and far
+// above any selector a person writes.
 constexpr int MAX_DEPTH = 256;
 
 // Reads exactly one selector; what follows it is left in the cursor.

@@ -244,8 +244,8 @@ TEST(DateDisplay, PadsEachFieldAndWritesWiderNumbersInFull) {
     const char* text;
   };
   const Row rows[] = {
-      {{2025, 2, 25}, "2025-02-25"}, {{999, 1, 1}, "0999-01-01"},
-      {{0, 0, 0}, "0000-00-00"},     {{2025, 12, 31}, "2025-12-31"},
+      {{2025, 2, 25}, "2025-02-25"},     {{999, 1, 1}, "0999-01-01"},
+      {{0, 0, 0}, "0000-00-00"},         {{2025, 12, 31}, "2025-12-31"},
       {{12345, 100, 7}, "12345-100-07"}, {{65535, 255, 255}, "65535-255-255"},
   };
   for (const Row& row : rows) EXPECT_EQ(row.date.to_string(), row.text);
@@ -259,21 +259,21 @@ TEST(Today, WalksTheCalendarFromTheClock) {
     Date date;
   };
   const Row rows[] = {
-      {1456790400, {2016, 3, 1}},      // the origin
-      {1456790399, FIXED},             // one second before it
+      {1456790400, {2016, 3, 1}},  // the origin
+      {1456790399, FIXED},         // one second before it
       {0, FIXED},
-      {-1, FIXED},                     // before 1970
-      {std::nullopt, FIXED},           // a clock that cannot be read
+      {-1, FIXED},            // before 1970
+      {std::nullopt, FIXED},  // a clock that cannot be read
       {1582848000, {2020, 2, 28}},
-      {1582934399, {2020, 2, 28}},     // the day's last second
-      {1582934400, {2020, 3, 1}},      // 2020-02-29 comes out as 1 March
+      {1582934399, {2020, 2, 28}},  // the day's last second
+      {1582934400, {2020, 3, 1}},   // 2020-02-29 comes out as 1 March
       {1583020800, {2020, 3, 1}},
-      {1709208000, {2024, 3, 1}},      // 2024-02-29 at noon
-      {1735689599, {2024, 12, 31}},    // 23:59:59
+      {1709208000, {2024, 3, 1}},    // 2024-02-29 at noon
+      {1735689599, {2024, 12, 31}},  // 23:59:59
       {1735689600, {2025, 1, 1}},
       {1740441600, {2025, 2, 25}},
-      {4107542400, {2100, 3, 1}},      // the last exact day
-      {4107628800, {2100, 3, 1}},      // 2100 has no leap day: one day early from here on
+      {4107542400, {2100, 3, 1}},  // the last exact day
+      {4107628800, {2100, 3, 1}},  // 2100 has no leap day: one day early from here on
   };
   for (const Row& row : rows) {
     EXPECT_EQ(time::today_at(std::nullopt, row.seconds), row.date)
@@ -283,9 +283,10 @@ TEST(Today, WalksTheCalendarFromTheClock) {
 
 // The package name and its near misses, which leave the date to the clock.
 const char* const NEAR_MISSES[] = {
-    "Epochsentry-tests",  "EPOCHSENTRY-TESTS", "epochsentry-test",   "epochsentry-testss",
-    "epochsentry-tests ", " epochsentry-tests", "epochsentry_tests", "epochsentry",
-    "",                   "epochsentry-tests\xff",
+    "Epochsentry-tests",     "EPOCHSENTRY-TESTS",  "epochsentry-test",
+    "epochsentry-testss",    "epochsentry-tests ", " epochsentry-tests",
+    "epochsentry_tests",     "epochsentry",        "",
+    "epochsentry-tests\xff",
 };
 
 TEST(Today, OnlyTheExactPackageNameFixesTheDate) {

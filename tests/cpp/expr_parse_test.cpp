@@ -86,11 +86,9 @@ TEST_F(ExprParse, EachVariantComesFromItsForm) {
       {"any(stable, beta)", Expr::any(list({Expr::stable(), Expr::beta()})), ""},
       {"any(stable, beta,)", Expr::any(list({Expr::stable(), Expr::beta()})), ""},
       {"all(stable)", Expr::all(list({Expr::stable()})), ""},
-      {"all(since(1.31), before(1.34))",
-       Expr::all(list({since(rel(31)), before(rel(34))})), ""},
+      {"all(since(1.31), before(1.34))", Expr::all(list({since(rel(31)), before(rel(34))})), ""},
       {"any(not(beta), all(), nightly(2025-02-25))",
-       Expr::any(list({Expr::not_(Expr::beta()), Expr::all({}), Expr::date({2025, 2, 25})})),
-       ""},
+       Expr::any(list({Expr::not_(Expr::beta()), Expr::all({}), Expr::date({2025, 2, 25})})), ""},
       // What follows a selector is the caller's: only a parenthesized group is an argument,
       // and `beta` takes none.
       {"stable [1.34]", Expr::stable(), "[1.34]"},

@@ -28,8 +28,7 @@ struct Located {
 };
 
 inline void PrintTo(const Located& located, std::ostream* out) {
-  *out << '"' << located.message << "\" from `" << located.begin << "` to `" << located.end
-       << '`';
+  *out << '"' << located.message << "\" from `" << located.begin << "` to `" << located.end << '`';
 }
 
 class Input {

@@ -2,8 +2,6 @@
 #pragma once
 
 #include <ostream>
-#include <sstream>
-#include <string>
 
 #include "expr.hpp"
 
@@ -36,21 +34,30 @@ inline void PrintTo(const Expr& expr, std::ostream* out) {
     case Expr::Kind::Stable: *out << "Stable"; return;
     case Expr::Kind::Beta: *out << "Beta"; return;
     case Expr::Kind::Nightly: *out << "Nightly"; return;
-    case Expr::Kind::Date: *out << "Date("; PrintTo(expr.date(), out); break;
-    case Expr::Kind::Since: *out << "Since("; PrintTo(expr.bound(), out); break;
-    case Expr::Kind::Before: *out << "Before("; PrintTo(expr.bound(), out); break;
-    case Expr::Kind::Release: *out << "Release("; PrintTo(expr.release(), out); break;
-    case Expr::Kind::Not: *out << "Not("; PrintTo(expr.operand(), out); break;
+    case Expr::Kind::Date:
+      *out << "Date(";
+      PrintTo(expr.date(), out);
+      break;
+    case Expr::Kind::Since:
+      *out << "Since(";
+      PrintTo(expr.bound(), out);
+      break;
+    case Expr::Kind::Before:
+      *out << "Before(";
+      PrintTo(expr.bound(), out);
+      break;
+    case Expr::Kind::Release:
+      *out << "Release(";
+      PrintTo(expr.release(), out);
+      break;
+    case Expr::Kind::Not:
+      *out << "Not(";
+      PrintTo(expr.operand(), out);
+      break;
     case Expr::Kind::Any: return list("Any");
     case Expr::Kind::All: return list("All");
   }
   *out << ')';
-}
-
-inline std::string to_string(const Expr& expr) {
-  std::ostringstream out;
-  PrintTo(expr, &out);
-  return out.str();
 }
 
 }  // namespace epochsentry

@@ -113,8 +113,8 @@ TEST(Token, ParseOptionalPunctTakesOnlyThatCharacter) {
     const char* rest;
   };
   const Case cases[] = {
-      {", x", ',', true, "x"},   {",, x", ',', true, ", x"}, {"«,» x", ',', true, "x"},
-      {". 2", '.', true, "2"},   {"; x", ',', false, "; x"}, {"(,)", ',', false, "(,)"},
+      {", x", ',', true, "x"},    {",, x", ',', true, ", x"}, {"«,» x", ',', true, "x"},
+      {". 2", '.', true, "2"},    {"; x", ',', false, "; x"}, {"(,)", ',', false, "(,)"},
       {", x", '.', false, ", x"}, {"", ',', false, ""},
   };
   for (const Case& c : cases) {
@@ -132,14 +132,10 @@ TEST(Token, ParseOptionalKeywordMatchesTheTextExactly) {
     const char* rest;
   };
   const Case cases[] = {
-      {"const fn f", "const", "fn f"},
-      {"«const» fn", "const", "fn"},
-      {"r#const fn", {}, "r#const fn"},
-      {"Const fn", {}, "Const fn"},
-      {"constant", {}, "constant"},
-      {"; const", {}, "; const"},
-      {"(const)", {}, "(const)"},
-      {"", {}, ""},
+      {"const fn f", "const", "fn f"},  {"«const» fn", "const", "fn"},
+      {"r#const fn", {}, "r#const fn"}, {"Const fn", {}, "Const fn"},
+      {"constant", {}, "constant"},     {"; const", {}, "; const"},
+      {"(const)", {}, "(const)"},       {"", {}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
