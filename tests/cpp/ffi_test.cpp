@@ -1,0 +1,141 @@
+// The C ABI: one delivery per invocation, the output on success, and a failure with its
+// message, never an exception, whatever goes wrong inside the core.
+#include "ffi.hpp"
+
+#include <gtest/gtest.h>
+
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "fake_compiler.hpp"
+#include "text/lex.hpp"
+#include "text/print.hpp"
+
+namespace epochsentry {
+namespace {
+
+using entry::Macro;
+using proc_macro::Literal;
+using proc_macro::Span;
+using proc_macro::TokenStream;
+using proc_macro::TokenTree;
+
+// The compiler side of one invocation: its inputs kept as handles 0 and 1.
+struct Call {
+  fake::FakeCompiler compiler;
+  ffi::Invocation invocation;
+
+  Call(const char* args, const char* item) {
+    const TokenStream args_stream = text::lex_ok(args).stream;
+    const TokenStream item_stream = text::lex_ok(item).stream;
+    invocation = {static_cast<std::uint32_t>(Macro::Stable), compiler.input(args_stream),
+                  args_stream.is_empty(), compiler.input(item_stream), item_stream.is_empty()};
+  }
+
+  // The one delivery `expand` led to.
+  fake::Delivery run(ffi::Expand expand) {
+    ffi::run(compiler.host(), invocation, expand);
+    EXPECT_EQ(compiler.deliveries().size(), 1u);
+    return compiler.deliveries().back();
+  }
+};
+
+// Reads the arguments through, then appends the item unread.
+TokenStream args_then_item(Macro, TokenStream args, TokenStream item) {
+  TokenStream out;
+  TokenStream::IntoIter trees = std::move(args).into_iter();
+  out.extend_from(trees);
+  out.extend(std::move(item));
+  return out;
+}
+
+TEST(Ffi, DeliversTheOutputOnce) {
+  Call call("a (b)", "struct S;");
+  const fake::Delivery delivery = call.run(args_then_item);
+  ASSERT_EQ(delivery.status, ffi::OK);
+  const std::optional<fake::Output> out = call.compiler.decode(delivery.bytes);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->items, "tree:1 tree:2 stream:1");
+  EXPECT_EQ(text::print(out->stream), "a (b) struct S ;");
+  // Only the arguments were fetched; neither the group in them nor the item.
+  EXPECT_EQ(call.compiler.fetches(), (std::vector<int>{1, 0, 0}));
+}
+
+TEST(Ffi, EveryFailureInsideTheCoreIsDeliveredWithItsMessage) {
+  struct Case {
+    const char* what;
+    ffi::Expand expand;
+    void (*prepare)(fake::FakeCompiler&);
+    const char* message;
+  };
+  const auto nothing = [](fake::FakeCompiler&) {};
+  const Case cases[] = {
+      {"a broken invariant",
+       [](Macro, TokenStream, TokenStream) -> TokenStream {
+         proc_macro::internal_error("a token that cannot be here");
+       },
+       nothing, "a token that cannot be here"},
+      {"memory running out",
+       [](Macro, TokenStream, TokenStream) -> TokenStream { throw std::bad_alloc(); }, nothing,
+       "out of memory"},
+      {"a standard exception",
+       [](Macro, TokenStream, TokenStream) -> TokenStream {
+         throw std::out_of_range("vector index");
+       },
+       nothing, "unexpected exception: vector index"},
+      {"any other exception", [](Macro, TokenStream, TokenStream) -> TokenStream { throw 42; },
+       nothing, "unexpected exception of unknown type"},
+      {"a fetch the compiler side fails", args_then_item,
+       [](fake::FakeCompiler& compiler) { compiler.fail_fetches(); },
+       "the compiler side failed to hand over stream 0"},
+      {"a fetch handed over malformed", args_then_item,
+       [](fake::FakeCompiler& compiler) {
+         compiler.corrupt_fetches({1, 0, 0, 0, 9});
+       },
+       "the compiler side handed over stream 0 malformed"},
+      {"an output the compiler cannot build",
+       [](Macro, TokenStream, TokenStream) {
+         return TokenStream(Literal("1u8", Span::call_site()));
+       },
+       nothing, "a literal made here is not a string literal: 1u8"},
+  };
+  for (const Case& c : cases) {
+    Call call("a", "struct S;");
+    c.prepare(call.compiler);
+    const fake::Delivery delivery = call.run(c.expand);
+    EXPECT_EQ(delivery.status, ffi::FAILED) << c.what;
+    EXPECT_EQ(delivery.text(), c.message) << c.what;
+  }
+}
+
+// Through the exported function and the macros themselves.
+TEST(Ffi, TheExportedEntryRunsTheMacrosAndReportsFailures) {
+  Call call("any(stable, beta, nightly)", "");
+  call.invocation.macro_index = static_cast<std::uint32_t>(Macro::Cfg);
+  epochsentry_expand(call.invocation.macro_index, call.invocation.args, call.invocation.args_empty,
+                     call.invocation.item, call.invocation.item_empty, &call.compiler.host());
+  ASSERT_EQ(call.compiler.deliveries().size(), 1u);
+  ASSERT_EQ(call.compiler.deliveries()[0].status, ffi::OK);
+  const std::optional<fake::Output> out = call.compiler.decode(call.compiler.deliveries()[0].bytes);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->items, "ident");
+  EXPECT_EQ(text::print(out->stream), "true");
+
+  const std::pair<std::uint32_t, const char*> failures[] = {
+      {static_cast<std::uint32_t>(Macro::Cfg), "the compiler side failed to hand over stream 0"},
+      {entry::MACRO_COUNT, "no macro has the index 10"},
+  };
+  for (const auto& [index, message] : failures) {
+    Call failing("stable", "");
+    failing.compiler.fail_fetches();
+    epochsentry_expand(index, 0, 0, 1, 1, &failing.compiler.host());
+    ASSERT_EQ(failing.compiler.deliveries().size(), 1u) << message;
+    EXPECT_EQ(failing.compiler.deliveries()[0].status, ffi::FAILED);
+    EXPECT_EQ(failing.compiler.deliveries()[0].text(), message);
+  }
+}
+
+}  // namespace
+}  // namespace epochsentry
