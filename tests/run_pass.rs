@@ -120,8 +120,9 @@ mod attributes {
 #[test]
 fn attr_adds_attributes_only_when_its_selector_holds() {
     use attributes::*;
-    assert_eq!(std::mem::size_of::<Widened>(), 4);
-    assert_eq!(std::mem::size_of::<Untouched>(), 1);
+    assert_eq!(std::mem::size_of_val(&Widened::A), 4);
+    assert_eq!(std::mem::size_of_val(&Untouched::B), 1);
+    assert!(matches!(Untouched::A, Untouched::A));
     let s = Several(1, 2);
     assert_eq!(s, s.clone());
     assert_eq!(format!("{:?}", s), "Several(1, 2)");

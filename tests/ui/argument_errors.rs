@@ -18,4 +18,7 @@ fn attribute_argument() {}
 #[epochsentry::nightly(2025-01-32)]
 fn attribute_date() {}
 
+#[epochsentry::before(1.31.x)]
+fn attribute_patch() {}
+
 fn main() {}

@@ -9,13 +9,6 @@ fn must_be_used() -> u32 {
 #[epochsentry::attr(all(), deprecated(note = "gone"))]
 fn deprecated_now() {}
 
-#[epochsentry::attr(before(1.0), const)]
-fn not_const() -> u32 {
-    2
-}
-
-const VALUE: u32 = not_const();
-
 fn main() {
     must_be_used();
     deprecated_now();

@@ -13,9 +13,16 @@ macro_rules! select_tokens {
 }
 
 macro_rules! attribute {
-    ($selector:tt $vis:vis $item:item) => {
+    ($selector:tt $item:item) => {
         #[epochsentry::attr $selector]
         $item
+    };
+}
+
+macro_rules! const_fn {
+    ($selector:tt, $vis:vis $name:ident) => {
+        #[epochsentry::attr $selector]
+        $vis fn $name() {}
     };
 }
 
@@ -24,5 +31,6 @@ const IN_TOKENS: bool = select_tokens!(any(stable beta));
 
 attribute!((all(), const) pub struct NotAFunction;);
 attribute!((since(x), inline) fn bad_bound() {});
+const_fn!((all(), const, inline), pub(crate) extra_token);
 
 fn main() {}
