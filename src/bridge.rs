@@ -119,7 +119,7 @@ struct Context {
     trees: Vec<TokenTree>,
     /// The inputs, then the inner stream of every group handed over.
     streams: Vec<TokenStream>,
-    /// The encoding of the last stream fetched.
+    /// The encoding of the last stream fetched, which the core reads until the next call.
     scratch: Vec<u8>,
     /// Why a fetch failed, for the message of the failure it causes.
     fault: Option<String>,
@@ -174,8 +174,7 @@ impl Context {
             Some(stream) => stream.clone(),
             None => return Err(format!("no stream has the handle {}", handle)),
         };
-        let mut out = mem::replace(&mut self.scratch, Vec::new());
-        out.clear();
+        let mut out = Vec::new();
         put_u32(&mut out, 0);
         let mut count: u32 = 0;
         for tree in stream {
@@ -403,7 +402,7 @@ fn put_text(out: &mut Vec<u8>, text: &str) -> Result<(), String> {
 }
 
 fn wire_index(value: usize) -> Result<u32, String> {
-    if value > u32::max_value() as usize {
+    if value as u64 > 0xffff_ffff {
         return Err("more than the wire can count".to_string());
     }
     Ok(value as u32)
@@ -446,4 +445,58 @@ fn is_plain_ident(text: &str) -> bool {
         _ => return false,
     }
     chars.all(|ch| ch == '_' || ch.is_ascii_alphanumeric())
+}
+
+#[cfg(test)]
+mod tests {
+    use super::*;
+
+    #[test]
+    fn reader_rejects_every_truncation() {
+        let mut whole = Vec::new();
+        put_u32(&mut whole, 7);
+        put_text(&mut whole, "r#x").unwrap();
+        let read = |bytes: &[u8]| -> Result<(u32, String), String> {
+            let mut reader = Reader { bytes, pos: 0 };
+            Ok((reader.u32()?, reader.text()?.to_string()))
+        };
+        assert_eq!(read(&whole), Ok((7, "r#x".to_string())));
+        for size in 0..whole.len() {
+            assert!(read(&whole[..size]).is_err(), "{} bytes", size);
+        }
+    }
+
+    #[test]
+    fn reader_rejects_text_that_is_not_utf8() {
+        let mut reader = Reader {
+            bytes: &[1, 0, 0, 0, 0xff],
+            pos: 0,
+        };
+        assert!(reader.text().is_err());
+    }
+
+    #[test]
+    fn only_tokens_the_compiler_can_make_are_built() {
+        for &(text, plain) in &[
+            ("_", true),
+            ("compile_error", true),
+            ("x1", true),
+            ("r#x", false),
+            ("1x", false),
+            ("", false),
+            ("é", false),
+            ("a-b", false),
+        ] {
+            assert_eq!(is_plain_ident(text), plain, "{}", text);
+        }
+        for &(code, ok) in &[
+            (35, true),
+            (39, true),
+            (97, false),
+            (0x80, false),
+            (0xd800, false),
+        ] {
+            assert_eq!(punct_from_code(code).is_ok(), ok, "{}", code);
+        }
+    }
 }
