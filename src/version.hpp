@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "date.hpp"
+#include "decimal.hpp"
 
 namespace epochsentry {
 
@@ -91,14 +92,11 @@ constexpr bool digits(std::string_view text) {
 }
 
 // Digits only, no sign, no blanks; nothing when the value exceeds `max`.
-constexpr std::optional<std::uint16_t> decimal(std::string_view text, std::uint16_t max) {
+constexpr std::optional<std::uint16_t> number(std::string_view text, std::uint16_t max) {
   if (!digits(text)) return std::nullopt;
-  std::uint32_t value = 0;
-  for (char c : text) {
-    value = value * 10 + static_cast<std::uint32_t>(c - '0');
-    if (value > max) return std::nullopt;
-  }
-  return static_cast<std::uint16_t>(value);
+  const std::optional<std::uint64_t> value = decimal::parse(text, max);
+  if (!value) return std::nullopt;
+  return static_cast<std::uint16_t>(*value);
 }
 
 constexpr std::string_view trim_end(std::string_view text) {
@@ -120,9 +118,9 @@ constexpr std::optional<Date> date(std::string_view text) {
   const Cut year = cut(text, '-');
   const Cut month = cut(year.after, '-');
   if (!year.found || !month.found) return std::nullopt;
-  const std::optional<std::uint16_t> y = decimal(year.before, UINT16_MAX);
-  const std::optional<std::uint16_t> m = decimal(month.before, UINT8_MAX);
-  const std::optional<std::uint16_t> d = decimal(month.after, UINT8_MAX);
+  const std::optional<std::uint16_t> y = number(year.before, UINT16_MAX);
+  const std::optional<std::uint16_t> m = number(month.before, UINT8_MAX);
+  const std::optional<std::uint16_t> d = number(month.after, UINT8_MAX);
   if (!y || !m || !d) return std::nullopt;
   return Date{*y, static_cast<std::uint8_t>(*m), static_cast<std::uint8_t>(*d)};
 }
@@ -149,9 +147,9 @@ constexpr std::optional<Version> from_report(std::string_view report) {
   const report::Cut number = report::cut(*release, '-');
   const report::Cut major = report::cut(number.before, '.');
   const report::Cut minor = report::cut(major.after, '.');
-  if (!major.found || !minor.found || report::decimal(major.before, 1) != 1) return std::nullopt;
-  const std::optional<std::uint16_t> minor_number = report::decimal(minor.before, UINT16_MAX);
-  const std::optional<std::uint16_t> patch = report::decimal(minor.after, UINT16_MAX);
+  if (!major.found || !minor.found || report::number(major.before, 1) != 1) return std::nullopt;
+  const std::optional<std::uint16_t> minor_number = report::number(minor.before, UINT16_MAX);
+  const std::optional<std::uint16_t> patch = report::number(minor.after, UINT16_MAX);
   if (!minor_number || !patch) return std::nullopt;
   const Channel channel = number.found ? report::channel(number.after, report) : Channel::stable();
   return Version{*minor_number, *patch, channel};
