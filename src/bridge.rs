@@ -94,18 +94,18 @@ pub fn expand(which: Macro, args: TokenStream, item: TokenStream) -> TokenStream
             &host,
         )
     };
-    match context.delivered.take() {
-        Some((OK, output)) => context
-            .decode(&output)
+    let explained = |message: String| match context.fault {
+        Some(ref why) => format!("{} ({})", message, why),
+        None => message,
+    };
+    match context.delivered {
+        Some((OK, ref output)) => context
+            .decode(output)
             .unwrap_or_else(|why| internal_error(&format!("malformed output: {}", why))),
-        Some((_, message)) => {
-            let mut message = String::from_utf8_lossy(&message).into_owned();
-            if let Some(fault) = context.fault.take() {
-                message = format!("{} ({})", message, fault);
-            }
-            internal_error(&message)
+        Some((_, ref message)) => {
+            internal_error(&explained(String::from_utf8_lossy(message).into_owned()))
         }
-        None => internal_error("the core delivered no output"),
+        None => internal_error(&explained("the core delivered no output".to_string())),
     }
 }
 
@@ -149,12 +149,17 @@ unsafe extern "C" fn fetch(
 
 unsafe extern "C" fn deliver(ctx: *mut c_void, status: u8, data: *const u8, size: usize) {
     let context = &mut *(ctx as *mut Context);
-    let bytes = if size == 0 {
-        Vec::new()
-    } else {
-        slice::from_raw_parts(data, size).to_vec()
-    };
-    context.delivered = Some((status, bytes));
+    let copied = panic::catch_unwind(|| {
+        if size == 0 {
+            Vec::new()
+        } else {
+            slice::from_raw_parts(data, size).to_vec()
+        }
+    });
+    match copied {
+        Ok(bytes) => context.delivered = Some((status, bytes)),
+        Err(payload) => context.fault = Some(panic_message(&*payload)),
+    }
 }
 
 fn panic_message(payload: &(dyn std::any::Any + Send)) -> String {
