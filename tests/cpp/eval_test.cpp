@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "selector_builders.hpp"
 #include "version_print.hpp"
 
 namespace epochsentry {
@@ -16,13 +17,7 @@ constexpr Version BETA{94, 0, Channel::beta()};
 constexpr Version NIGHTLY{86, 0, Channel::nightly({2025, 1, 1})};
 constexpr Version DEV{97, 0, Channel::dev()};
 
-Release rel(std::uint16_t minor) { return {minor, std::nullopt}; }
-Release rel(std::uint16_t minor, std::uint16_t patch) { return {minor, patch}; }
-
-Expr since(Release r) { return Expr::since(Bound::stable(r)); }
-Expr since(Date d) { return Expr::since(Bound::nightly(d)); }
-Expr before(Release r) { return Expr::before(Bound::stable(r)); }
-Expr before(Date d) { return Expr::before(Bound::nightly(d)); }
+using namespace builders;
 
 struct Row {
   const char* selector;

@@ -11,6 +11,7 @@
 #include "expr.hpp"
 #include "input.hpp"
 #include "scoped_env.hpp"
+#include "selector_builders.hpp"
 #include "selector_print.hpp"
 
 namespace epochsentry {
@@ -50,12 +51,7 @@ Parsed parse(std::string_view source) {
 
 Located at(const char* message, const char* token) { return {message, token, token}; }
 
-Release rel(std::uint16_t minor) { return {minor, std::nullopt}; }
-Release rel(std::uint16_t minor, std::uint16_t patch) { return {minor, patch}; }
-Expr since(Release r) { return Expr::since(Bound::stable(r)); }
-Expr since(Date d) { return Expr::since(Bound::nightly(d)); }
-Expr before(Release r) { return Expr::before(Bound::stable(r)); }
-Expr before(Date d) { return Expr::before(Bound::nightly(d)); }
+using namespace builders;
 std::vector<Expr> list(std::vector<Expr> children) { return children; }
 
 TEST_F(ExprParse, EachVariantComesFromItsForm) {

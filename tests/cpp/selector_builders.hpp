@@ -1,0 +1,19 @@
+// Short names for the selector trees that tests write out by hand.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "expr.hpp"
+
+namespace epochsentry::builders {
+
+inline Release rel(std::uint16_t minor) { return {minor, std::nullopt}; }
+inline Release rel(std::uint16_t minor, std::uint16_t patch) { return {minor, patch}; }
+
+inline Expr since(Release r) { return Expr::since(Bound::stable(r)); }
+inline Expr since(Date d) { return Expr::since(Bound::nightly(d)); }
+inline Expr before(Release r) { return Expr::before(Bound::stable(r)); }
+inline Expr before(Date d) { return Expr::before(Bound::nightly(d)); }
+
+}  // namespace epochsentry::builders
