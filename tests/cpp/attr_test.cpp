@@ -12,7 +12,6 @@ namespace epochsentry {
 namespace {
 
 using entry::Macro;
-using fixture::CompileError;
 using fixture::normalized;
 using proc_macro::TokenStream;
 
@@ -80,7 +79,7 @@ TEST(AttrMacro, ErrorsComeBackAloneWithoutTheItem) {
   struct ErrorCase {
     const char* args;
     const char* item;
-    CompileError expected;
+    Located expected;
   };
   const char* keywords =
       "expected one of `stable`, `beta`, `nightly`, `since`, `before`, `not`, `any`, `all`";

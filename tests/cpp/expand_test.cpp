@@ -13,7 +13,6 @@ namespace epochsentry {
 namespace {
 
 using entry::Macro;
-using fixture::CompileError;
 using fixture::normalized;
 using proc_macro::Delimiter;
 using proc_macro::Spacing;
@@ -98,7 +97,7 @@ TEST(SelectorAttribute, ErrorsComeBackAloneWithoutTheItem) {
   struct ErrorCase {
     Macro macro;
     const char* args;
-    CompileError expected;
+    Located expected;
   };
   const ErrorCase cases[] = {
       // An empty argument list gives the bare keyword, which these need parentheses after.
@@ -148,7 +147,7 @@ TEST(Cfg, BecomesOneIdentTrueOrFalseAtTheCallSite) {
 }
 
 TEST(Cfg, ErrorsPointIntoTheInput) {
-  const std::pair<const char*, CompileError> cases[] = {
+  const std::pair<const char*, Located> cases[] = {
       {"",
        {"expected one of `stable`, `beta`, `nightly`, `since`, `before`, `not`, `any`, `all`",
         "<call site>", "<call site>"}},
@@ -198,7 +197,7 @@ TEST_F(UnreadItem, SelectorAttributesHandTheItemBackAsItCame) {
   EXPECT_TRUE(output(Macro::Before, "1.0", "pub fn f() { body }").is_empty());
   EXPECT_EQ(source_.fetched().size(), printed);
   EXPECT_EQ(fixture::read_compile_error(output(Macro::Beta, "x", "pub fn f() { body }"), map_),
-            (CompileError{"unexpected token", "<call site>", "<call site>"}));
+            (Located{"unexpected token", "<call site>", "<call site>"}));
   EXPECT_EQ(source_.fetched().size(), printed);
 }
 

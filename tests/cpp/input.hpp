@@ -4,32 +4,18 @@
 #pragma once
 
 #include <optional>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "error.hpp"
 #include "iter.hpp"
+#include "located.hpp"
 #include "result.hpp"
 #include "text/lex.hpp"
 #include "text/print.hpp"
 
 namespace epochsentry {
-
-struct Located {
-  std::string message;
-  std::string begin;
-  std::string end;
-
-  bool operator==(const Located& o) const {
-    return message == o.message && begin == o.begin && end == o.end;
-  }
-};
-
-inline void PrintTo(const Located& located, std::ostream* out) {
-  *out << '"' << located.message << "\" from `" << located.begin << "` to `" << located.end << '`';
-}
 
 class Input {
  public:

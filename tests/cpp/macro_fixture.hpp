@@ -4,12 +4,12 @@
 #pragma once
 
 #include <cstdint>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "entry.hpp"
+#include "located.hpp"
 #include "proc_macro.hpp"
 #include "text/lex.hpp"
 #include "text/print.hpp"
@@ -71,26 +71,11 @@ inline std::string spans(const TokenStream& stream, const text::SourceMap& map) 
   return out;
 }
 
-// A `compile_error!` output: its message and the source text at its two ends.
-struct CompileError {
-  std::string message;
-  std::string begin;
-  std::string end;
-
-  bool operator==(const CompileError& o) const {
-    return message == o.message && begin == o.begin && end == o.end;
-  }
-};
-
-inline std::ostream& operator<<(std::ostream& out, const CompileError& error) {
-  return out << '"' << error.message << "\" from `" << error.begin << "` to `" << error.end << '`';
-}
-
 // The error the output reports, if it is exactly `compile_error ! { "message" }` with the
 // first two tokens on one span and the last two on another; otherwise the message says
 // what the output was.
-inline CompileError read_compile_error(const TokenStream& output, const text::SourceMap& map) {
-  const CompileError wrong{"not a compile_error! invocation: " + text::print(output), "", ""};
+inline Located read_compile_error(const TokenStream& output, const text::SourceMap& map) {
+  const Located wrong{"not a compile_error! invocation: " + text::print(output), "", ""};
   std::vector<TokenTree> trees;
   TokenStream::IntoIter iter = TokenStream(output).into_iter();
   while (std::optional<TokenTree> tree = iter.next()) trees.push_back(std::move(*tree));
