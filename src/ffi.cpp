@@ -1,5 +1,6 @@
 #include "ffi.hpp"
 
+#include <cstdio>
 #include <exception>
 #include <new>
 #include <optional>
@@ -52,8 +53,8 @@ std::vector<std::uint8_t> expand_to_wire(const EpochsentryHost& host, const Invo
 }  // namespace
 
 void run(const EpochsentryHost& host, const Invocation& invocation, Expand expand) noexcept {
-  // The handler of `bad_alloc` delivers a literal: it must not need the memory that just
-  // ran out.
+  // No handler allocates: a handler that threw would end the compiler, and `bad_alloc`
+  // means memory has just run out.
   try {
     const std::vector<std::uint8_t> output = expand_to_wire(host, invocation, expand);
     host.deliver(host.ctx, OK, output.data(), output.size());
@@ -62,7 +63,9 @@ void run(const EpochsentryHost& host, const Invocation& invocation, Expand expan
   } catch (const std::bad_alloc&) {
     fail(host, "out of memory");
   } catch (const std::exception& error) {
-    fail(host, std::string("unexpected exception: ") + error.what());
+    char message[256];
+    std::snprintf(message, sizeof message, "unexpected exception: %s", error.what());
+    fail(host, message);
   } catch (...) {
     fail(host, "unexpected exception of unknown type");
   }
