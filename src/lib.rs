@@ -1,12 +1,201 @@
-//! Keep, drop or alter items according to the version and release channel of the
-//! compiler that builds this crate.
+//! Keep, drop or alter items according to the version and release channel of the compiler
+//! that builds your crate: nine attributes and a `cfg!` macro, with no build script of your
+//! own.
 //!
-//! ```ignore
-//! #[epochsentry::since(1.34)]
-//! fn uses_new_api() {}
-//!
-//! const NIGHTLY: bool = epochsentry::cfg!(nightly);
 //! ```
+//! // An item for old compilers and its replacement for new ones.
+//! #[epochsentry::since(1.84)]
+//! fn root(n: u32) -> u32 {
+//!     n.isqrt()
+//! }
+//!
+//! #[epochsentry::before(1.84)]
+//! fn root(n: u32) -> u32 {
+//!     (n as f64).sqrt() as u32
+//! }
+//!
+//! // A `const fn` where the compiler allows loops in one (1.46), a plain `fn` before.
+//! #[epochsentry::attr(since(1.46), const)]
+//! fn triangle(n: u32) -> u32 {
+//!     let (mut sum, mut i) = (0, 0);
+//!     while i <= n {
+//!         sum += i;
+//!         i += 1;
+//!     }
+//!     sum
+//! }
+//!
+//! fn main() {
+//!     assert_eq!(root(17), 4);
+//!     assert_eq!(triangle(4), 10);
+//!     // A boolean wherever an expression goes.
+//!     let channel = if epochsentry::cfg!(nightly) { "nightly" } else { "stable or beta" };
+//!     println!("built on {}", channel);
+//! }
+//! ```
+//!
+//! # The macros
+//!
+//! | Macro | Written as | Does |
+//! |---|---|---|
+//! | [`stable`], [`beta`], [`nightly`] | `#[epochsentry::nightly]`, `#[epochsentry::stable(1.80)]` | keep the item on that channel, else remove it |
+//! | [`since`], [`before`] | `#[epochsentry::since(1.80)]`, `#[epochsentry::before(2025-01-01)]` | keep the item from a release or nightly date on, or before it |
+//! | [`not`], [`any`], [`all`] | `#[epochsentry::any(beta, nightly)]` | keep the item when the combined selector holds |
+//! | [`attr`] | `#[epochsentry::attr(since(1.46), const)]`, `#[epochsentry::attr(nightly, inline)]` | add attributes, or make a function `const`, when the selector holds |
+//! | [`cfg!`](cfg) | `epochsentry::cfg!(any(stable, beta))` | the literal `true` or `false` |
+//!
+//! An attribute's name and its parentheses together are the selector: `#[epochsentry::since(1.80)]`
+//! is the selector `since(1.80)`, `#[epochsentry::nightly]` is `nightly`, and
+//! `#[epochsentry::any(stable, beta)]` is `any(stable, beta)`. `cfg!` and `attr` take a
+//! selector written out in full.
+//!
+//! # The selector language
+//!
+//! A selector is decided against the version of the compiler that builds your crate,
+//! `1.m.p` on one of four channels (see [How the version is found](#how-the-version-is-found)
+//! for which compilers count as which). The whole language:
+//!
+//! | Selector | stable `1.m.p` | beta `1.m.p` | nightly `1.m.p` of date `d` | dev `1.m.p` |
+//! |---|---|---|---|---|
+//! | `stable` | true | false | false | false |
+//! | `stable(1.M)` | `m = M`, any patch | false | false | false |
+//! | `stable(1.M.P)` | `m.p = M.P` | false | false | false |
+//! | `beta` | false | true | false | false |
+//! | `nightly` | false | false | true | true |
+//! | `nightly(Y-M-D)` | false | false | `d = Y-M-D` | false |
+//! | `since(1.M)` | `m ≥ M` | `m ≥ M` | `m ≥ M` | `m ≥ M` |
+//! | `since(1.M.P)` | `m.p ≥ M.P` | `m.p ≥ M.P` | `m.p ≥ M.P` | `m.p ≥ M.P` |
+//! | `before(1.M)` | `m < M` | `m < M` | `m < M` | `m < M` |
+//! | `before(1.M.P)` | `m.p < M.P` | `m.p < M.P` | `m.p < M.P` | `m.p < M.P` |
+//! | `since(Y-M-D)` | false | false | `d ≥ Y-M-D` | true |
+//! | `before(Y-M-D)` | true | true | `d < Y-M-D` | false |
+//! | `not(s)` | `s` does not hold | | | |
+//! | `any(s1, s2, ...)` | one of them holds; `any()` never holds | | | |
+//! | `all(s1, s2, ...)` | every one holds; `all()` always holds | | | |
+//!
+//! Read `m.p ≥ M.P` as "the minor number is greater, or equal with a patch at least `P`".
+//! `before(x)` is always exactly `not(since(x))`.
+//!
+//! Release bounds compare numbers only, on every channel. A beta or nightly reports the
+//! release it is heading for: the nightly `1.97.0-nightly` satisfies `since(1.97)` weeks
+//! before 1.97 is released, including the early nightlies of that cycle, made before an API
+//! stabilised during the cycle had landed. Where that matters, bound nightlies by date:
+//! `any(all(not(nightly), since(1.97)), since(2026-05-01))`, with the date of the first
+//! nightly that has what you need. `stable(..)` holds only on a stable compiler.
+//!
+//! Arguments:
+//!
+//! - A release is `1.M` or `1.M.P`, decimal numbers from 0 to 65535: `1.80`, `1.80.1`. The
+//!   major number is always `1`.
+//! - A date is `YYYY-MM-DD`, year below 3000, month up to 12, day up to 31; leading zeros
+//!   are optional (`2025-1-9`), and dates are compared as numbers, not checked against a
+//!   calendar.
+//! - One trailing comma is allowed inside any parentheses: `since(1.80,)`,
+//!   `any(stable, beta,)`.
+//! - Keywords are compared exactly: `Stable` and `r#stable` are not selectors.
+//! - Selectors nest up to 256 levels deep; deeper ones are an error.
+//!
+//! An attribute cannot tell `#[m]` from `#[m()]`: the compiler hands the macro no arguments
+//! for both. So `#[epochsentry::stable()]` is `#[epochsentry::stable]`, and
+//! `#[epochsentry::all()]` is the bare keyword `all`, which is an error ("expected `(` after
+//! `all`"). Use `cfg!(all())`, or a list that is not empty.
+//!
+//! # What the macros emit
+//!
+//! - A selector attribute that holds emits the item behind the *allow prefix*
+//!   `#[allow(clippy::incompatible_msrv)]`; one that does not hold emits nothing, so the
+//!   item is gone before name resolution and type checking. A removed item may name types,
+//!   functions and methods that the compiler lacks, but it must still be valid syntax for
+//!   every compiler that builds your crate.
+//! - `attr(selector, attributes)` adds `#[cfg_attr(all(), attributes)]` (an attribute the
+//!   compiler then always applies) to the item, behind the allow prefix, when the selector
+//!   holds, and leaves the item untouched otherwise. `attr(selector, const)` inserts `const`
+//!   in front of the function's `async`, `unsafe` and `extern "abi"` qualifiers instead.
+//! - `cfg!(selector)` becomes the identifier `true` or `false`: usable in `if`, in `const`
+//!   items, as an argument. Both branches of an `if` are still compiled on every compiler,
+//!   so code that needs a newer API belongs in an item behind a selector attribute, not in
+//!   an `if epochsentry::cfg!(...)`.
+//!
+//! Macros expand in the order they are written, so `attr` must come before the attribute
+//! it feeds: write `#[epochsentry::attr(not(nightly), ignore)]` *above* `#[test]`, which
+//! reads its `#[ignore]` when it expands.
+//!
+//! ## The allow prefix
+//!
+//! clippy's `incompatible_msrv` lint flags every use of an API newer than the
+//! `rust-version` your `Cargo.toml` declares. An item behind `#[epochsentry::since(1.84)]`
+//! exists only on compilers that have 1.84's APIs, so the lint would be wrong there, and
+//! epochsentry puts `#[allow(clippy::incompatible_msrv)]` in front of every item it emits
+//! after a true selector. The lint keeps firing on your unguarded uses, and the allow does
+//! nothing when clippy does not run.
+//!
+//! # Errors
+//!
+//! A malformed selector is a compile error at the offending tokens, or at the whole
+//! attribute when the fault is in the attribute's name or missing parentheses, and the item
+//! is not emitted. The messages:
+//!
+//! | Message | Cause |
+//! |---|---|
+//! | expected one of `stable`, `beta`, `nightly`, `since`, `before`, `not`, `any`, `all` | no selector where one must start: `cfg!()`, `Stable`, a stray comma |
+//! | expected `(` after `since` | `since`, `before`, `not`, `any`, `all` without arguments, including `#[epochsentry::all()]` |
+//! | expected `(` | brackets or braces where parentheses belong: `since[1.80]` |
+//! | expected `,` | two selectors in a list without a comma; `attr` without a comma after its selector |
+//! | unexpected token | something after a whole selector: `cfg!(stable, beta)`, `beta(1.80)`, `since(1.80, 1.81)`, `attr(stable, const, inline)` |
+//! | expected rustc release number, like 1.31 | a bad release in `stable(..)`, or in a bound that holds a `.`: `2.0`, `1.65536`, `1.80f32` |
+//! | expected nightly date, like 2026-05-20 | a bad date: `2025/01/01`, `2025-13-01`, a lone year (the example is today's date) |
+//! | expected rustc release number like 1.85, or nightly date like 2026-05-20 | a bound that starts with no digit: `since(x)`, `before("1.80")`, `since()` |
+//! | expected one or more attrs | `attr(selector,)` with nothing after the comma |
+//! | only allowed on a fn item | `attr(selector, const)` on an item that is no function, when the selector holds |
+//! | selector nested deeper than 256 levels | more than 256 nested `not`, `any`, `all` |
+//!
+//! # How the version is found
+//!
+//! epochsentry's build script runs `$RUSTC -vV`, the compiler that cargo builds your crate
+//! with (a `RUSTC_WRAPPER` such as sccache does not change which compiler is asked), and
+//! the version in that report is compiled into the macros as a constant. Cargo rebuilds
+//! epochsentry, and so reads the version again, whenever the compiler changes. Nothing is
+//! asked of the compiler while the macros expand.
+//!
+//! The report's `release:` line decides:
+//!
+//! | `release:` | Channel |
+//! |---|---|
+//! | `1.80.0`, no suffix | stable |
+//! | `1.81.0-beta`, `1.81.0-beta.3` | beta |
+//! | `1.82.0-nightly`, with a readable `commit-date:` line | nightly, of that date |
+//! | `1.82.0-nightly` without a readable date, `1.82.0-dev`, any other suffix | dev |
+//!
+//! The date of a nightly is its `commit-date:`, the date `rustc --version` shows in
+//! parentheses: `rustc 1.97.0-nightly (e50aa6fba 2026-05-19)` is the nightly of
+//! 2026-05-19. Rustup names a nightly by the day it was published, usually the day after
+//! that date: the toolchain `nightly-2026-05-20` reports 2026-05-19, and
+//! `nightly(2026-05-19)` selects it.
+//!
+//! A dev compiler is one built from source or modified, on no release channel, of unknown
+//! age: it is taken as newer than every nightly. `nightly` holds on it, every
+//! `since(date)` holds and every `before(date)` fails, no `nightly(date)` matches, and no
+//! `stable` or `stable(..)` does; release bounds compare its numbers as on any channel.
+//!
+//! A compiler that cannot be run, or whose report has no `release:` line, stops
+//! epochsentry's build with a message saying so; a `release:` line without a version like
+//! `1.80.0` stops it with "the compiler's report names no version like 1.80.0 on its
+//! `release:` line".
+//!
+//! # Building
+//!
+//! The macros are implemented in C++17, compiled by epochsentry's build script with the
+//! [`cc`](https://docs.rs/cc) crate: a C++17 compiler must be installed, found as `cc`
+//! finds it (`c++` by default on Unix, or the one named in `CXX`), with the flags in
+//! `CXXFLAGS` added.
+//!
+//! The crate is written for Rust 1.31, the first with edition 2018: the `proc_macro` API it
+//! uses (`Ident::new`, `Punct::new`, `Group::new`, `Literal::string`, `set_span`,
+//! `Span::call_site`, building and extending `TokenStream`s) was stable by 1.30. It
+//! declares `rust-version = "1.34"`, because its build dependency `cc` 1.0.73 uses
+//! `str::split_ascii_whitespace`, stable since 1.34.
+//! Newer `cc` releases need newer compilers: on an old one, pin it with
+//! `cargo update -p cc --precise 1.0.73`.
 
 extern crate proc_macro;
 
@@ -14,63 +203,262 @@ mod bridge;
 
 use proc_macro::TokenStream;
 
-/// Keeps the item on a stable compiler, or with `#[stable(1.34)]` on that stable release.
+/// Keeps the item on a stable compiler; with a release, `#[stable(1.80)]` or
+/// `#[stable(1.80.1)]`, only on that stable release.
+///
+/// ```
+/// #[epochsentry::stable]
+/// const CHANNEL: &str = "stable";
+/// #[epochsentry::not(stable)]
+/// const CHANNEL: &str = "beta, nightly or dev";
+///
+/// // Every 1.80.x stable, and no beta or nightly of 1.80.
+/// #[epochsentry::stable(1.80)]
+/// const ON_1_80: bool = true;
+/// #[epochsentry::not(stable(1.80))]
+/// const ON_1_80: bool = false;
+///
+/// fn main() {
+///     assert_eq!(CHANNEL == "stable", epochsentry::cfg!(stable));
+///     assert_eq!(ON_1_80, epochsentry::cfg!(all(stable, since(1.80), before(1.81))));
+/// }
+/// ```
 #[proc_macro_attribute]
 pub fn stable(args: TokenStream, item: TokenStream) -> TokenStream {
     bridge::expand(bridge::Macro::Stable, args, item)
 }
 
-/// Keeps the item on a beta compiler.
+/// Keeps the item on a beta compiler. It takes no arguments: `since(1.81)` and the like
+/// combine with it, as in `#[all(beta, since(1.81))]`.
+///
+/// ```
+/// #[epochsentry::beta]
+/// fn release_kind() -> &'static str {
+///     "a beta"
+/// }
+///
+/// #[epochsentry::not(beta)]
+/// fn release_kind() -> &'static str {
+///     "not a beta"
+/// }
+///
+/// fn main() {
+///     let expected = if epochsentry::cfg!(beta) { "a beta" } else { "not a beta" };
+///     assert_eq!(release_kind(), expected);
+/// }
+/// ```
 #[proc_macro_attribute]
 pub fn beta(args: TokenStream, item: TokenStream) -> TokenStream {
     bridge::expand(bridge::Macro::Beta, args, item)
 }
 
-/// Keeps the item on a nightly or dev compiler, or with `#[nightly(2025-01-01)]` on the
-/// nightly of that date.
+/// Keeps the item on a nightly or dev compiler; with a date, `#[nightly(2026-05-19)]`,
+/// only on the nightly of that date (the date `rustc --version` shows).
+///
+/// ```
+/// struct Toolchain;
+///
+/// impl Toolchain {
+///     #[epochsentry::nightly]
+///     fn unstable_features(&self) -> bool {
+///         true
+///     }
+///
+///     #[epochsentry::not(nightly)]
+///     fn unstable_features(&self) -> bool {
+///         false
+///     }
+/// }
+///
+/// // Kept on exactly one nightly, dropped everywhere else.
+/// #[epochsentry::nightly(2026-05-19)]
+/// const PINNED: bool = true;
+/// #[epochsentry::not(nightly(2026-05-19))]
+/// const PINNED: bool = false;
+///
+/// fn main() {
+///     assert_eq!(Toolchain.unstable_features(), epochsentry::cfg!(nightly));
+///     assert_eq!(PINNED, epochsentry::cfg!(nightly(2026-05-19)));
+/// }
+/// ```
 #[proc_macro_attribute]
 pub fn nightly(args: TokenStream, item: TokenStream) -> TokenStream {
     bridge::expand(bridge::Macro::Nightly, args, item)
 }
 
-/// Keeps the item from a release or nightly date on: `#[since(1.34)]`, `#[since(2025-01-01)]`.
+/// Keeps the item from a release on, `#[since(1.84)]`, `#[since(1.84.1)]`, on every
+/// channel, or from a nightly date on, `#[since(2026-05-01)]`, on nightly and dev
+/// compilers only.
+///
+/// ```
+/// #[epochsentry::since(1.84)]
+/// fn root(n: u32) -> u32 {
+///     n.isqrt()
+/// }
+///
+/// #[epochsentry::before(1.84)]
+/// fn root(n: u32) -> u32 {
+///     (n as f64).sqrt() as u32
+/// }
+///
+/// fn main() {
+///     assert_eq!(root(17), 4);
+/// }
+/// ```
 #[proc_macro_attribute]
 pub fn since(args: TokenStream, item: TokenStream) -> TokenStream {
     bridge::expand(bridge::Macro::Since, args, item)
 }
 
-/// Keeps the item before a release or nightly date: `#[before(1.34)]`.
+/// Keeps the item before a release, `#[before(1.80)]`, on every channel, or before a
+/// nightly date, `#[before(2026-05-01)]`, which stable and beta compilers always are.
+/// `before(x)` holds exactly where `since(x)` does not.
+///
+/// ```
+/// #[epochsentry::before(1.80)]
+/// fn greeting() -> &'static str {
+///     "hello"
+/// }
+///
+/// #[epochsentry::since(1.80)]
+/// fn greeting() -> &'static str {
+///     static GREETING: std::sync::LazyLock<String> = std::sync::LazyLock::new(|| "hello".into());
+///     &GREETING
+/// }
+///
+/// fn main() {
+///     assert_eq!(greeting(), "hello");
+///     assert_eq!(epochsentry::cfg!(before(1.80)), !epochsentry::cfg!(since(1.80)));
+/// }
+/// ```
 #[proc_macro_attribute]
 pub fn before(args: TokenStream, item: TokenStream) -> TokenStream {
     bridge::expand(bridge::Macro::Before, args, item)
 }
 
-/// Keeps the item when the selector does not hold: `#[not(nightly)]`.
+/// Keeps the item when its one selector does not hold: `#[not(nightly)]`,
+/// `#[not(any(beta, nightly))]`.
+///
+/// ```
+/// #[epochsentry::not(nightly)]
+/// const FEATURES: &str = "stable features";
+/// #[epochsentry::nightly]
+/// const FEATURES: &str = "unstable features too";
+///
+/// fn main() {
+///     assert_eq!(FEATURES == "stable features", epochsentry::cfg!(not(nightly)));
+/// }
+/// ```
 #[proc_macro_attribute]
 pub fn not(args: TokenStream, item: TokenStream) -> TokenStream {
     bridge::expand(bridge::Macro::Not, args, item)
 }
 
-/// Keeps the item when one of the selectors holds: `#[any(stable, beta)]`.
+/// Keeps the item when one of its selectors holds: `#[any(stable, beta)]`.
+///
+/// ```
+/// #[epochsentry::any(stable, beta)]
+/// const RELEASED: bool = true;
+/// #[epochsentry::nightly]
+/// const RELEASED: bool = false;
+///
+/// // Kept on every compiler: one of the two always holds.
+/// #[epochsentry::any(since(1.80), before(1.80))]
+/// fn always() {}
+///
+/// fn main() {
+///     always();
+///     assert_eq!(RELEASED, epochsentry::cfg!(any(stable, beta)));
+/// }
+/// ```
 #[proc_macro_attribute]
 pub fn any(args: TokenStream, item: TokenStream) -> TokenStream {
     bridge::expand(bridge::Macro::Any, args, item)
 }
 
-/// Keeps the item when all of the selectors hold: `#[all(since(1.31), before(1.34))]`.
+/// Keeps the item when all of its selectors hold: `#[all(since(1.80), not(nightly))]`.
+/// The list must not be empty: `#[all()]` reaches the macro as a bare `#[all]`, an
+/// error.
+///
+/// ```
+/// #[epochsentry::all(since(1.0), not(before(1.0)))]
+/// fn always() -> u32 {
+///     1
+/// }
+///
+/// #[epochsentry::all(since(1.80), not(nightly))]
+/// const RELEASED_1_80: bool = true;
+/// #[epochsentry::not(all(since(1.80), not(nightly)))]
+/// const RELEASED_1_80: bool = false;
+///
+/// fn main() {
+///     assert_eq!(always(), 1);
+///     assert_eq!(RELEASED_1_80, epochsentry::cfg!(all(since(1.80), any(stable, beta))));
+/// }
+/// ```
 #[proc_macro_attribute]
 pub fn all(args: TokenStream, item: TokenStream) -> TokenStream {
     bridge::expand(bridge::Macro::All, args, item)
 }
 
-/// Adds attributes to the item, or makes a function `const`, when the selector holds:
-/// `#[attr(since(1.33), repr(packed(2)))]`, `#[attr(since(1.32), const)]`.
+/// When its selector holds, adds attributes to the item, `#[attr(since(1.27),
+/// must_use)]`, through `#[cfg_attr(all(), ...)]`, or makes a function `const`,
+/// `#[attr(since(1.46), const)]`, by inserting `const` before its `async`, `unsafe` and
+/// `extern` qualifiers. When the selector does not hold, the item is left as written.
+///
+/// Several attributes may follow the comma, as in `cfg_attr`. Write `attr` above the
+/// attributes it feeds, such as `#[test]`, which reads its `#[ignore]` when it expands.
+///
+/// ```
+/// #[epochsentry::attr(since(1.0), derive(Debug, Clone, PartialEq), repr(C))]
+/// struct Pair(u8, u32);
+///
+/// #[epochsentry::attr(since(1.46), const)]
+/// fn triangle(n: u32) -> u32 {
+///     let (mut sum, mut i) = (0, 0);
+///     while i <= n {
+///         sum += i;
+///         i += 1;
+///     }
+///     sum
+/// }
+///
+/// // Only where `triangle` is a `const fn`.
+/// #[epochsentry::since(1.46)]
+/// const TEN: u32 = triangle(4);
+///
+/// // Ignored, but still compiled, on stable and beta.
+/// #[epochsentry::attr(not(nightly), ignore)]
+/// #[test]
+/// fn nightly_only_output() {}
+///
+/// fn main() {
+///     let pair = Pair(1, 2);
+///     assert_eq!(format!("{:?}", pair.clone()), "Pair(1, 2)");
+///     assert_eq!(triangle(4), 10);
+/// }
+/// ```
 #[proc_macro_attribute]
 pub fn attr(args: TokenStream, item: TokenStream) -> TokenStream {
     bridge::expand(bridge::Macro::Attr, args, item)
 }
 
-/// `true` when the selector holds, else `false`: `cfg!(any(stable, beta))`.
+/// `true` when the selector holds, else `false`, as a boolean literal:
+/// `cfg!(any(stable, beta))`. Both branches of an `if` on it are compiled on every
+/// compiler; put code that needs a newer API in an item behind a selector attribute.
+///
+/// ```
+/// const NIGHTLY: bool = epochsentry::cfg!(nightly);
+///
+/// fn main() {
+///     assert!(epochsentry::cfg!(since(1.0)));
+///     assert!(!epochsentry::cfg!(before(1.0)));
+///     assert!(epochsentry::cfg!(all()) && !epochsentry::cfg!(any()));
+///     assert_eq!(epochsentry::cfg!(not(nightly)), !NIGHTLY);
+///     let channel = if NIGHTLY { "nightly or dev" } else { "stable or beta" };
+///     println!("built on {}", channel);
+/// }
+/// ```
 #[proc_macro]
 pub fn cfg(input: TokenStream) -> TokenStream {
     bridge::expand(bridge::Macro::Cfg, input, TokenStream::new())
