@@ -64,8 +64,12 @@ fn write_report(path: &Path, report: &str) {
         delim = REPORT_DELIMITER,
         report = report
     );
-    // An unchanged file keeps the C++ build from rerunning for nothing.
-    if fs::read_to_string(path).ok().as_deref() != Some(text.as_str()) {
+    write_if_changed(path, &text);
+}
+
+/// An unchanged file keeps the C++ build from rerunning for nothing.
+fn write_if_changed(path: &Path, text: &str) {
+    if fs::read_to_string(path).ok().as_deref() != Some(text) {
         fs::write(path, text).unwrap_or_else(|err| {
             fail(format!("epochsentry could not write {}: {}", path.display(), err))
         });
@@ -73,23 +77,35 @@ fn write_report(path: &Path, report: &str) {
 }
 
 fn compile_core(out_dir: &Path) {
-    let mut sources: Vec<PathBuf> = fs::read_dir("src")
+    let sources = files_with_extension("cpp");
+    for path in sources.iter().chain(&files_with_extension("hpp")) {
+        println!("cargo:rerun-if-changed={}", path.display());
+    }
+    // One translation unit: the standard headers are parsed and their templates compiled
+    // once instead of once per module, and cc (built without its `parallel` feature)
+    // runs one compiler process instead of one per module, one after another.
+    let root = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("cargo sets it"));
+    let unit: String = sources
+        .iter()
+        .map(|source| format!("#include \"{}\"\n", root.join(source).display()))
+        .collect();
+    let unit_path = out_dir.join("epochsentry_core.cpp");
+    write_if_changed(&unit_path, &unit);
+    cc::Build::new()
+        .cpp(true)
+        .flag_if_supported("-std=c++17")
+        .include(out_dir)
+        .file(&unit_path)
+        .compile("epochsentry_core");
+}
+
+/// The core's files in `src` with that extension, in a fixed order.
+fn files_with_extension(extension: &str) -> Vec<PathBuf> {
+    let mut files: Vec<PathBuf> = fs::read_dir("src")
         .expect("the crate's src directory")
         .map(|entry| entry.expect("an entry of src").path())
-        .filter(|path| path.extension().map_or(false, |ext| ext == "cpp"))
+        .filter(|path| path.extension().map_or(false, |ext| ext == extension))
         .collect();
-    sources.sort();
-    let mut build = cc::Build::new();
-    build.cpp(true).flag_if_supported("-std=c++17").include(out_dir);
-    for source in &sources {
-        println!("cargo:rerun-if-changed={}", source.display());
-        build.file(source);
-    }
-    for header in fs::read_dir("src").expect("the crate's src directory") {
-        let path = header.expect("an entry of src").path();
-        if path.extension().map_or(false, |ext| ext == "hpp") {
-            println!("cargo:rerun-if-changed={}", path.display());
-        }
-    }
-    build.compile("epochsentry_core");
+    files.sort();
+    files
 }
