@@ -19,7 +19,7 @@ fn channel() -> &'static str {
         "stable"
     } else if epochsentry::cfg!(beta) {
         "beta"
-    } else if epochsentry::cfg!(before(2999-12-31)) {
+    } else if epochsentry::cfg!(before(2999 - 12 - 31)) {
         "nightly"
     } else {
         "dev (a compiler on no release channel: taken as newer than every nightly)"
@@ -29,7 +29,8 @@ fn channel() -> &'static str {
 // An item for old compilers and its replacement for new ones.
 #[epochsentry::since(1.80)]
 fn lazy_global() -> &'static str {
-    static GREETING: std::sync::LazyLock<String> = std::sync::LazyLock::new(|| "std::sync::LazyLock".into());
+    static GREETING: std::sync::LazyLock<String> =
+        std::sync::LazyLock::new(|| "std::sync::LazyLock".into());
     &GREETING
 }
 
@@ -92,14 +93,22 @@ fn main() {
         1.0 1.10 1.20 1.27 1.31 1.40 1.46 1.50 1.56 1.60 1.65 1.70 1.75 1.80 1.85 1.88 1.90
         1.91 1.92 1.93 1.94 1.95 1.96 1.97 1.98 1.99 1.100 1.101 1.102 1.103 1.104 1.105
     );
-    println!("epochsentry saw: {}, channel {} ({})", newest, channel(), RELEASE_KIND);
+    println!(
+        "epochsentry saw: {}, channel {} ({})",
+        newest,
+        channel(),
+        RELEASE_KIND
+    );
     println!("  since/before   lazy_global: {}", lazy_global());
     println!(
         "  attr(const)    triangle(10) = {}, a const fn: {}",
         triangle(10),
         epochsentry::cfg!(since(1.46))
     );
-    println!("  nightly/not    Toolchain::features: {}", Toolchain.features());
+    println!(
+        "  nightly/not    Toolchain::features: {}",
+        Toolchain.features()
+    );
     println!("  any/all        pre-release compiler: {}", PRE_RELEASE);
     println!(
         "  attr(must_use) checked_half(8) = {:?}, #[must_use] added: {}",

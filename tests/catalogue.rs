@@ -143,22 +143,26 @@ fn numbers_at_the_edges_of_what_is_accepted() {
         ("since(1.000)", epochsentry::cfg!(since(1.000)), true),
         ("since(1.0.0000)", epochsentry::cfg!(since(1.0.0000)), true),
         ("before(1.65535)", epochsentry::cfg!(before(1.65535)), true),
-        ("since(1.65535.65535)", epochsentry::cfg!(since(1.65535.65535)), false),
+        (
+            "since(1.65535.65535)",
+            epochsentry::cfg!(since(1.65535.65535)),
+            false,
+        ),
         ("stable(1.0)", epochsentry::cfg!(stable(1.0)), false),
         (
             "any(nightly(0002025-001-001), since(1.0))",
-            epochsentry::cfg!(any(nightly(0002025-001-001), since(1.0))),
+            epochsentry::cfg!(any(nightly(0002025 - 001 - 001), since(1.0))),
             true,
         ),
         // A date bound and its negation: one of the two holds on every compiler.
         (
             "any(since(2999-12-31), before(2999-12-31))",
-            epochsentry::cfg!(any(since(2999-12-31), before(2999-12-31))),
+            epochsentry::cfg!(any(since(2999 - 12 - 31), before(2999 - 12 - 31))),
             true,
         ),
         (
             "all(since(0-0-0), before(0-0-0))",
-            epochsentry::cfg!(all(since(0-0-0), before(0-0-0))),
+            epochsentry::cfg!(all(since(0 - 0 - 0), before(0 - 0 - 0))),
             false,
         ),
     ];
@@ -222,7 +226,11 @@ fn empty_and_nested_invisible_groups_are_read_through() {
 
 /// The proc-macro library of this build, beside the test binary.
 fn macro_library() -> PathBuf {
-    let deps = std::env::current_exe().unwrap().parent().unwrap().to_path_buf();
+    let deps = std::env::current_exe()
+        .unwrap()
+        .parent()
+        .unwrap()
+        .to_path_buf();
     let suffix = std::env::consts::DLL_SUFFIX;
     std::fs::read_dir(&deps)
         .unwrap()
@@ -256,7 +264,14 @@ fn c_strings_where_a_number_is_expected() {
         let path = PathBuf::from(out_dir).join("c_string.rs");
         std::fs::write(&path, format!("{}\n", line)).unwrap();
         let output = Command::new(&rustc)
-            .args(["--edition", "2021", "--crate-type", "lib", "--out-dir", out_dir])
+            .args([
+                "--edition",
+                "2021",
+                "--crate-type",
+                "lib",
+                "--out-dir",
+                out_dir,
+            ])
             .arg("--extern")
             .arg(format!("epochsentry={}", macro_library().display()))
             .arg(&path)

@@ -8,7 +8,10 @@ use std::process::Command;
 /// `RUSTC` when set (a wrapper, say), else the `rustc` of this toolchain.
 fn reported_channel() -> &'static str {
     let rustc = std::env::var("RUSTC").unwrap_or_else(|_| "rustc".to_string());
-    let output = Command::new(&rustc).arg("-vV").output().expect("running rustc -vV");
+    let output = Command::new(&rustc)
+        .arg("-vV")
+        .output()
+        .expect("running rustc -vV");
     let report = String::from_utf8(output.stdout).expect("a UTF-8 report");
     let release = report
         .lines()
@@ -44,7 +47,7 @@ mod selectors {
     #[epochsentry::not(all())]
     pub const NOT: &str = "dropped";
 
-    #[epochsentry::any(before(1.0), since(1.0, ), )]
+    #[epochsentry::any(before(1.0), since(1.0,))]
     pub const NESTED: &str = "kept";
     #[epochsentry::all(since(1.0), not(since(1.0.0)))]
     pub const NESTED: &str = "dropped";
@@ -80,14 +83,24 @@ fn cfg_is_a_boolean_in_any_expression_position() {
     assert!(ALWAYS);
     assert!(!epochsentry::cfg!(any()));
     assert!(epochsentry::cfg!(not(before(1.0))));
-    let picked = if epochsentry::cfg!(since(1.0)) { "new" } else { "old" };
+    let picked = if epochsentry::cfg!(since(1.0)) {
+        "new"
+    } else {
+        "old"
+    };
     assert_eq!(picked, "new");
 
     let channel = reported_channel();
     assert_eq!(epochsentry::cfg!(stable), channel == "stable");
     assert_eq!(epochsentry::cfg!(beta), channel == "beta");
-    assert_eq!(epochsentry::cfg!(nightly), channel == "nightly" || channel == "dev");
-    assert_eq!(epochsentry::cfg!(since(2000-01-01)), channel == "nightly" || channel == "dev");
+    assert_eq!(
+        epochsentry::cfg!(nightly),
+        channel == "nightly" || channel == "dev"
+    );
+    assert_eq!(
+        epochsentry::cfg!(since(2000 - 01 - 01)),
+        channel == "nightly" || channel == "dev"
+    );
     assert_eq!(epochsentry::cfg!(any(stable, beta, nightly)), true);
 }
 
@@ -138,7 +151,7 @@ mod consts {
         1
     }
 
-    #[epochsentry::attr(since(1.0), const,)]
+    #[epochsentry::attr(since(1.0), const)]
     pub(crate) unsafe extern "C" fn qualified() -> u32 {
         2
     }
