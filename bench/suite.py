@@ -1,0 +1,216 @@
+"""The benchmark suite: builds generated crates with the real compiler, each beside the same
+crate over a floor, and prints every figure as a ratio to its floor."""
+
+import argparse
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+from dataclasses import dataclass
+from pathlib import Path
+from typing import Callable, List, Optional
+
+import crates
+import measure
+import timings
+
+REPO = Path(__file__).resolve().parent.parent
+
+
+@dataclass
+class Row:
+    case: str
+    what: str
+    unit: str
+    ours: measure.Summary
+    floor: measure.Summary
+    ratio: measure.Summary
+    target: Optional[float]
+
+
+def channel_of(toolchain: str) -> str:
+    report = subprocess.run(["rustc", f"+{toolchain}", "-vV"], capture_output=True, text=True,
+                            check=True).stdout
+    release = re.search(r"^release: \S+", report, re.M).group(0)
+    for name in ("nightly", "beta", "dev"):
+        if name in release:
+            return name
+    return "stable"
+
+
+def touch(path: Path) -> Callable[[], None]:
+    return lambda: os.utime(path)
+
+
+def removal(path: Path) -> Callable[[], None]:
+    return lambda: shutil.rmtree(path, ignore_errors=True)
+
+
+def say(text: str) -> None:
+    print(text, file=sys.stderr, flush=True)
+
+
+class Suite:
+    def __init__(self, toolchain: str, runs: int, work: Path):
+        self.toolchain = toolchain
+        self.runs = runs
+        self.work = work
+        self.channel = channel_of(toolchain)
+        self.rows: List[Row] = []
+        self.notes: List[str] = []
+        for kind in ("identity", "prefix", "build"):
+            crates.write_floor(work, kind)
+
+    def cargo(self, *args: str) -> List[str]:
+        return ["cargo", f"+{self.toolchain}", *args, "--offline", "--quiet"]
+
+    def side(self, pair: crates.Pair, side: str) -> measure.Side:
+        return measure.Side(self.cargo("check"), getattr(pair, side),
+                            touch(getattr(pair, f"{side}_source")),
+                            {"CARGO_TARGET_DIR": str(self.work / "target")})
+
+    def checked(self, case: str, what: str, pair: crates.Pair, target: Optional[float],
+                memory_target: Optional[float] = None) -> None:
+        """Times `cargo check` of the pair's crate alone (its dependencies are built by the
+        warm-up run); the compiler runs under the wrapper that reports its own time and
+        peak memory."""
+        say(f"case {case}: {what}")
+        ours, floor = measure.alternate(self.side(pair, "ours"), self.side(pair, "floor"),
+                                        self.runs, 1, True, lambda done: say(f"  {done}"))
+        self.add(case, f"{what}: cargo check", "s", ours.seconds, floor.seconds, target)
+        self.add(case, f"{what}: compiler alone", "s", ours.rustc_seconds, floor.rustc_seconds,
+                 target)
+        self.add("4" if case == "1" else case, f"{what}: compiler peak memory", "MiB",
+                 [kib / 1024 for kib in ours.peak_kib], [kib / 1024 for kib in floor.peak_kib],
+                 memory_target)
+
+    def add(self, case: str, what: str, unit: str, ours: List[float], floor: List[float],
+            target: Optional[float]) -> None:
+        self.rows.append(Row(case, what, unit, measure.summary(ours), measure.summary(floor),
+                             measure.ratios(ours, floor), target))
+
+    def other_channel(self) -> str:
+        return "stable" if self.channel == "nightly" else "nightly"
+
+    def many_items(self) -> None:
+        forms = [
+            ("since", "#[epochsentry::since(1.0)]"),
+            ("not", f"#[epochsentry::not({self.other_channel()})]"),
+            ("attr-inline", "#[epochsentry::attr(since(1.0), inline)]"),
+            ("attr-const", "#[epochsentry::attr(since(1.0), const)]"),
+            ("cfg", "epochsentry::cfg!(since(1.0))"),
+        ]
+        for name, form in forms:
+            pair = crates.write_pair(self.work, REPO, f"many-{name}", "prefix",
+                                     crates.many_items(form))
+            self.checked("1", f"5,000 x `{form}`", pair, 1.10, 1.05)
+        self.output_forms()
+
+    def output_forms(self) -> None:
+        """The `attr` rows compare outputs that differ: what the compiler spends on ours
+        beyond the floor's, with no macro run at all."""
+        allow = "#[allow(clippy::incompatible_msrv)]"
+        floor = crates.many_items(allow)
+        for name, ours, shown in (
+            ("inline", crates.many_items(f"{allow}\n#[cfg_attr(all(), inline)]"),
+             "#[cfg_attr(all(), inline)] fn"),
+            ("const", crates.many_items(allow, "pub const fn"), "const fn"),
+        ):
+            pair = crates.write_expanded_pair(self.work, f"expanded-{name}", ours, floor)
+            self.checked("1", f"no macro, 5,000 x `{shown}` (the output of `attr`) against "
+                         f"5,000 x `fn` (the floor's)", pair, None)
+
+    def huge_item(self) -> None:
+        other = self.other_channel()
+        forms = [
+            ("stable", "#[epochsentry::stable]"),
+            ("beta", "#[epochsentry::beta]"),
+            ("nightly", "#[epochsentry::nightly]"),
+            ("since", "#[epochsentry::since(1.0)]"),
+            ("before", "#[epochsentry::before(1.999)]"),
+            ("not", f"#[epochsentry::not({other})]"),
+            ("any", "#[epochsentry::any(stable, beta, nightly)]"),
+            ("all", "#[epochsentry::all(since(1.0), before(1.999))]"),
+            ("attr", "#[epochsentry::attr(since(1.0), allow(unused_macros), doc(hidden))]"),
+        ]
+        tokens = crates.HUGE_LINES * crates.HUGE_LINE_TOKENS
+        for name, form in forms:
+            pair = crates.write_pair(self.work, REPO, f"huge-{name}", "identity",
+                                     crates.huge_item(form))
+            dropped = name in ("beta", other)
+            what = f"{tokens:,}-token item under `{form}`" + (" (drops it)" if dropped else "")
+            self.checked("2", what, pair, None if dropped else 1.05)
+        allow = "#[allow(clippy::incompatible_msrv)]"
+        attributes = "#[cfg_attr(all(), allow(unused_macros), doc(hidden))]"
+        for name, ours in (("prefix", allow), ("attr", f"{allow}\n{attributes}")):
+            pair = crates.write_expanded_pair(self.work, f"expanded-huge-{name}",
+                                              crates.huge_item(ours), crates.huge_item(""))
+            shown = ours.replace("\n", " ")
+            self.checked("2", f"no macro, the item behind `{shown}` (our output) against the "
+                         "bare item (the floor's)", pair, None)
+
+    def clean_build(self) -> None:
+        pair = crates.write_pair(self.work, REPO, "clean-build", "build", crates.CLEAN_BUILD)
+        sides = [
+            measure.Side(self.cargo("build"), getattr(pair, side), removal(getattr(pair, side) /
+                                                                           "target"))
+            for side in ("ours", "floor")
+        ]
+        say("case 3: clean build")
+        ours, floor = measure.alternate(*sides, self.runs, 1, False, lambda d: say(f"  {d}"))
+        self.add("3", "clean `cargo build` of a crate using the macros", "s", ours.seconds,
+                 floor.seconds, 4.0)
+        self.notes += timings.where_time_goes(self, pair, REPO)
+
+    def run(self, cases: List[str]) -> None:
+        for case, step in (("1", self.many_items), ("2", self.huge_item),
+                           ("3", self.clean_build)):
+            if case in cases or (case == "1" and "4" in cases):
+                step()
+
+
+def cell(value: measure.Summary, digits: int) -> str:
+    return f"{value.median:.{digits}f} [{value.low:.{digits}f}, {value.high:.{digits}f}]"
+
+
+def table(suite: Suite) -> str:
+    lines = [
+        f"toolchain {suite.toolchain} ({suite.channel}), {suite.runs} runs per side; "
+        "each cell is median [min, max]; ratio is ours / floor, run by run",
+        "",
+        "| case | what | ours | floor | ratio | target |",
+        "|---|---|---|---|---|---|",
+    ]
+    for row in sorted(suite.rows, key=lambda row: row.case):
+        digits = 1 if row.unit == "MiB" else 3
+        target = "" if row.target is None else (
+            f"<= {row.target:.2f}x " + ("met" if row.ratio.median <= row.target else "NOT MET"))
+        lines.append(
+            f"| {row.case} | {row.what} | {cell(row.ours, digits)} {row.unit} | "
+            f"{cell(row.floor, digits)} {row.unit} | {cell(row.ratio, 3)} | {target} |"
+        )
+    return "\n".join(lines + [""] + suite.notes)
+
+
+def main() -> None:
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--toolchain", default="stable")
+    parser.add_argument("--runs", type=int, default=10)
+    parser.add_argument("--work", type=Path, required=True)
+    parser.add_argument("--cases", default="1,2,3,4")
+    args = parser.parse_args()
+    work = args.work.resolve()
+    suite = Suite(args.toolchain, args.runs, work)
+    suite.run(args.cases.split(","))
+    report = table(suite)
+    (work / "results.md").write_text(report + "\n")
+    (work / "results.json").write_text(json.dumps(
+        [dict(vars(row), ours=vars(row.ours), floor=vars(row.floor), ratio=vars(row.ratio))
+         for row in suite.rows], indent=1))
+    print(report)
+
+
+if __name__ == "__main__":
+    main()
