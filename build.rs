@@ -69,7 +69,7 @@ fn write_report(path: &Path, report: &str) {
 
 /// An unchanged file keeps the C++ build from rerunning for nothing.
 fn write_if_changed(path: &Path, text: &str) {
-    if fs::read_to_string(path).ok().as_deref() != Some(text) {
+    if fs::read_to_string(path).ok().map_or(true, |old| old != text) {
         fs::write(path, text).unwrap_or_else(|err| {
             fail(format!("epochsentry could not write {}: {}", path.display(), err))
         });

@@ -136,7 +136,7 @@ unsafe extern "C" fn fetch(
     let encoded = panic::catch_unwind(AssertUnwindSafe(|| context.encode(stream)));
     let why = match encoded {
         Ok(Ok(())) => {
-            *data = context.scratch.as_ptr();
+            *data = context.scratch.as_slice().as_ptr();
             *size = context.scratch.len();
             return OK;
         }

@@ -15,12 +15,13 @@ fn reported_channel() -> &'static str {
     let report = String::from_utf8(output.stdout).expect("a UTF-8 report");
     let release = report
         .lines()
-        .find_map(|line| line.strip_prefix("release: "))
+        .find(|line| line.starts_with("release: "))
+        .map(|line| &line["release: ".len()..])
         .expect("a release line");
     let date_known = report
         .lines()
         .any(|line| line.starts_with("commit-date: ") && line != "commit-date: unknown");
-    match release.split_once('-').map(|(_, suffix)| suffix) {
+    match release.find('-').map(|at| &release[at + 1..]) {
         None => "stable",
         Some(suffix) if suffix.starts_with("beta") => "beta",
         Some("nightly") if date_known => "nightly",
@@ -101,7 +102,7 @@ fn cfg_is_a_boolean_in_any_expression_position() {
         epochsentry::cfg!(since(2000 - 01 - 01)),
         channel == "nightly" || channel == "dev"
     );
-    assert_eq!(epochsentry::cfg!(any(stable, beta, nightly)), true);
+    assert!(epochsentry::cfg!(any(stable, beta, nightly)));
 }
 
 mod attributes {
