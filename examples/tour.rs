@@ -15,11 +15,16 @@ macro_rules! newest_release {
 }
 
 fn channel() -> &'static str {
-    if epochsentry::cfg!(stable) {
+    // Named first: clippy sees each `cfg!` as the `true` or `false` it becomes, and two
+    // equal literals in one `if` chain would read to it as a repeated condition.
+    const STABLE: bool = epochsentry::cfg!(stable);
+    const BETA: bool = epochsentry::cfg!(beta);
+    const DATED: bool = epochsentry::cfg!(before(2999 - 12 - 31));
+    if STABLE {
         "stable"
-    } else if epochsentry::cfg!(beta) {
+    } else if BETA {
         "beta"
-    } else if epochsentry::cfg!(before(2999 - 12 - 31)) {
+    } else if DATED {
         "nightly"
     } else {
         "dev (a compiler on no release channel: taken as newer than every nightly)"

@@ -41,6 +41,8 @@ fn false_selectors_drop_items_with_errors_and_doc_comments_inside() {
     assert_eq!([dropped::ANY, dropped::ALL], ["plain"; 2]);
 }
 
+// Doc comments before, after and inside the annotated items are what these cases test.
+#[allow(clippy::mixed_attributes_style)]
 mod kept {
     /// Before the attribute.
     #[epochsentry::since(1.0)]
