@@ -28,7 +28,10 @@ fn compiler_report() -> String {
     let shown = Path::new(&rustc).display().to_string();
     let output = match Command::new(&rustc).arg("-vV").output() {
         Ok(output) => output,
-        Err(err) => fail(format!("epochsentry could not run `{} -vV`: {}", shown, err)),
+        Err(err) => fail(format!(
+            "epochsentry could not run `{} -vV`: {}",
+            shown, err
+        )),
     };
     let stdout = String::from_utf8_lossy(&output.stdout).into_owned();
     if !output.status.success() {
@@ -69,9 +72,16 @@ fn write_report(path: &Path, report: &str) {
 
 /// An unchanged file keeps the C++ build from rerunning for nothing.
 fn write_if_changed(path: &Path, text: &str) {
-    if fs::read_to_string(path).ok().map_or(true, |old| old != text) {
+    if fs::read_to_string(path)
+        .ok()
+        .map_or(true, |old| old != text)
+    {
         fs::write(path, text).unwrap_or_else(|err| {
-            fail(format!("epochsentry could not write {}: {}", path.display(), err))
+            fail(format!(
+                "epochsentry could not write {}: {}",
+                path.display(),
+                err
+            ))
         });
     }
 }
