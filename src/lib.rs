@@ -407,7 +407,9 @@ pub fn all(args: TokenStream, item: TokenStream) -> TokenStream {
 /// `extern` qualifiers. When the selector does not hold, the item is left as written.
 ///
 /// Several attributes may follow the comma, as in `cfg_attr`. Write `attr` above the
-/// attributes it feeds, such as `#[test]`, which reads its `#[ignore]` when it expands.
+/// attributes it feeds: `#[test]` reads its `#[ignore]` when it expands, so a test ignored
+/// on stable and beta is `#[epochsentry::attr(not(nightly), ignore)]` followed by
+/// `#[test]`.
 ///
 /// ```
 /// #[epochsentry::attr(since(1.0), derive(Debug, Clone, PartialEq), repr(C))]
@@ -426,11 +428,6 @@ pub fn all(args: TokenStream, item: TokenStream) -> TokenStream {
 /// // Only where `triangle` is a `const fn`.
 /// #[epochsentry::since(1.46)]
 /// const TEN: u32 = triangle(4);
-///
-/// // Ignored, but still compiled, on stable and beta.
-/// #[epochsentry::attr(not(nightly), ignore)]
-/// #[test]
-/// fn nightly_only_output() {}
 ///
 /// fn main() {
 ///     let pair = Pair(1, 2);
