@@ -70,14 +70,13 @@ void register_all() {
     benchmark::RegisterBenchmark(("parse+eval/" + name).c_str(), ParseAndEval, selector);
   }
   benchmark::RegisterBenchmark("invocation/since(1.0)", Invocation, Macro::Since, "1.0", ITEM);
-  benchmark::RegisterBenchmark("invocation/not(nightly)", Invocation, Macro::Not, "nightly",
-                               ITEM);
+  benchmark::RegisterBenchmark("invocation/not(nightly)", Invocation, Macro::Not, "nightly", ITEM);
   benchmark::RegisterBenchmark("invocation/attr(since(1.0), inline)", Invocation, Macro::Attr,
                                "since(1.0), inline", ITEM);
   benchmark::RegisterBenchmark("invocation/attr(since(1.0), const)", Invocation, Macro::Attr,
                                "since(1.0), const", ITEM);
-  benchmark::RegisterBenchmark("invocation/cfg!(since(1.0))", Invocation, Macro::Cfg,
-                               "since(1.0)", "");
+  benchmark::RegisterBenchmark("invocation/cfg!(since(1.0))", Invocation, Macro::Cfg, "since(1.0)",
+                               "");
 }
 
 }  // namespace

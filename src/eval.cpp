@@ -20,12 +20,9 @@ bool matches(const Version& version, const Release& release) {
 bool reaches(const Channel& channel, const Date& date) {
   switch (channel.kind()) {
     case ChannelKind::Stable:
-    case ChannelKind::Beta:
-      return false;
-    case ChannelKind::Nightly:
-      return channel.date() >= date;
-    case ChannelKind::Dev:
-      return true;
+    case ChannelKind::Beta: return false;
+    case ChannelKind::Nightly: return channel.date() >= date;
+    case ChannelKind::Dev: return true;
   }
   proc_macro::internal_error("a compiler channel outside the four");
 }
@@ -33,10 +30,8 @@ bool reaches(const Channel& channel, const Date& date) {
 // Whether `since(bound)` holds; `before(bound)` is its exact negation on every channel.
 bool reaches(const Version& version, const Bound& bound) {
   switch (bound.kind()) {
-    case Bound::Kind::Nightly:
-      return reaches(version.channel, bound.date());
-    case Bound::Kind::Stable:
-      return reaches(version, bound.release());
+    case Bound::Kind::Nightly: return reaches(version.channel, bound.date());
+    case Bound::Kind::Stable: return reaches(version, bound.release());
   }
   proc_macro::internal_error("a bound that is neither a release nor a date");
 }
@@ -46,22 +41,14 @@ bool reaches(const Version& version, const Bound& bound) {
 bool Expr::eval(const Version& version) const {
   const ChannelKind channel = version.channel.kind();
   switch (kind_) {
-    case Kind::Stable:
-      return channel == ChannelKind::Stable;
-    case Kind::Beta:
-      return channel == ChannelKind::Beta;
-    case Kind::Nightly:
-      return channel == ChannelKind::Nightly || channel == ChannelKind::Dev;
-    case Kind::Date:
-      return channel == ChannelKind::Nightly && version.channel.date() == date();
-    case Kind::Since:
-      return reaches(version, bound());
-    case Kind::Before:
-      return !reaches(version, bound());
-    case Kind::Release:
-      return channel == ChannelKind::Stable && matches(version, release());
-    case Kind::Not:
-      return !operand().eval(version);
+    case Kind::Stable: return channel == ChannelKind::Stable;
+    case Kind::Beta: return channel == ChannelKind::Beta;
+    case Kind::Nightly: return channel == ChannelKind::Nightly || channel == ChannelKind::Dev;
+    case Kind::Date: return channel == ChannelKind::Nightly && version.channel.date() == date();
+    case Kind::Since: return reaches(version, bound());
+    case Kind::Before: return !reaches(version, bound());
+    case Kind::Release: return channel == ChannelKind::Stable && matches(version, release());
+    case Kind::Not: return !operand().eval(version);
     case Kind::Any:
       for (const Expr& child : children()) {
         if (child.eval(version)) return true;

@@ -15,7 +15,16 @@ namespace epochsentry {
 class Expr {
  public:
   enum class Kind : std::uint8_t {
-    Stable, Beta, Nightly, Date, Since, Before, Release, Not, Any, All
+    Stable,
+    Beta,
+    Nightly,
+    Date,
+    Since,
+    Before,
+    Release,
+    Not,
+    Any,
+    All
   };
 
   static Expr stable() { return Expr(Kind::Stable, {}); }

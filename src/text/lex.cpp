@@ -31,7 +31,9 @@ bool is_ident_start(char c) {
          static_cast<unsigned char>(c) >= 0x80;
 }
 bool is_ident_continue(char c) { return is_ident_start(c) || is_digit(c); }
-bool is_hex_digit(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool is_hex_digit(char c) {
+  return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
 }  // namespace
 
@@ -82,9 +84,7 @@ class Lexer {
     }
   }
 
-  bool doc_comment_ahead() const {
-    return (starts("///") && !starts("////")) || starts("//!");
-  }
+  bool doc_comment_ahead() const { return (starts("///") && !starts("////")) || starts("//!"); }
 
   void skip_block_comment() {
     int depth = 0;

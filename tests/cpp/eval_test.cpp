@@ -1,11 +1,10 @@
 // The truth of selector trees for versions on every channel.
-#include "expr.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "expr.hpp"
 #include "selector_builders.hpp"
 #include "version_print.hpp"
 
@@ -119,26 +118,26 @@ TEST(ExprEval, ImpossibleDatesCompareByTheirNumbers) {
 
 // The deciding child stands first, last or alone; lists nest.
 TEST(ExprEval, AnyAndAllLists) {
-  expect_all(STABLE, {
-                         {"any(stable, beta)", Expr::any({Expr::stable(), Expr::beta()}), true},
-                         {"any(beta, nightly, stable)",
-                          Expr::any({Expr::beta(), Expr::nightly(), Expr::stable()}), true},
-                         {"any(beta, nightly)", Expr::any({Expr::beta(), Expr::nightly()}), false},
-                         {"any(stable)", Expr::any({Expr::stable()}), true},
-                         {"all(stable, since(1.93))", Expr::all({Expr::stable(), since(rel(93))}),
-                          true},
-                         {"all(beta, stable)", Expr::all({Expr::beta(), Expr::stable()}), false},
-                         {"all(stable, since(1.93), beta)",
-                          Expr::all({Expr::stable(), since(rel(93)), Expr::beta()}), false},
-                         {"all(beta)", Expr::all({Expr::beta()}), false},
-                         {"any(all(), beta)", Expr::any({Expr::all({}), Expr::beta()}), true},
-                         {"all(any())", Expr::all({Expr::any({})}), false},
-                         {"not(any())", Expr::not_(Expr::any({})), true},
-                         {"any(not(stable), all(stable, not(beta)))",
-                          Expr::any({Expr::not_(Expr::stable()),
-                                     Expr::all({Expr::stable(), Expr::not_(Expr::beta())})}),
-                          true},
-                     });
+  expect_all(STABLE,
+             {
+                 {"any(stable, beta)", Expr::any({Expr::stable(), Expr::beta()}), true},
+                 {"any(beta, nightly, stable)",
+                  Expr::any({Expr::beta(), Expr::nightly(), Expr::stable()}), true},
+                 {"any(beta, nightly)", Expr::any({Expr::beta(), Expr::nightly()}), false},
+                 {"any(stable)", Expr::any({Expr::stable()}), true},
+                 {"all(stable, since(1.93))", Expr::all({Expr::stable(), since(rel(93))}), true},
+                 {"all(beta, stable)", Expr::all({Expr::beta(), Expr::stable()}), false},
+                 {"all(stable, since(1.93), beta)",
+                  Expr::all({Expr::stable(), since(rel(93)), Expr::beta()}), false},
+                 {"all(beta)", Expr::all({Expr::beta()}), false},
+                 {"any(all(), beta)", Expr::any({Expr::all({}), Expr::beta()}), true},
+                 {"all(any())", Expr::all({Expr::any({})}), false},
+                 {"not(any())", Expr::not_(Expr::any({})), true},
+                 {"any(not(stable), all(stable, not(beta)))",
+                  Expr::any({Expr::not_(Expr::stable()),
+                             Expr::all({Expr::stable(), Expr::not_(Expr::beta())})}),
+                  true},
+             });
 }
 
 TEST(ExprEval, StackedNegations) {
@@ -152,8 +151,11 @@ TEST(ExprEval, StackedNegations) {
 }
 
 std::vector<Version> version_grid() {
-  const Channel channels[] = {Channel::stable(), Channel::beta(), Channel::nightly({2024, 12, 31}),
-                              Channel::nightly({2025, 1, 1}), Channel::nightly({2025, 1, 2}),
+  const Channel channels[] = {Channel::stable(),
+                              Channel::beta(),
+                              Channel::nightly({2024, 12, 31}),
+                              Channel::nightly({2025, 1, 1}),
+                              Channel::nightly({2025, 1, 2}),
                               Channel::dev()};
   std::vector<Version> versions;
   for (std::uint16_t minor : {0, 92, 93, 94, 65535}) {

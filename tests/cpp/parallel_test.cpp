@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <string>
 #include <iterator>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -27,11 +27,27 @@ struct Call {
 
 // Every macro on selectors that hold, fail and are wrong, on items of every kind in turn.
 std::vector<Call> calls() {
-  const std::string selectors[] = {
-      "", "1.0", "1.34", "1.93.1", "2025-01-01", "stable", "beta", "nightly", "since(1.0)",
-      "before(2016-01-01)", "not(beta)", "any(stable, beta, nightly)",
-      "all(since(1.0), not(before(1.0)),)", "stable(1.93)", "nightly(2025-01-01)", "x", "1.0.x",
-      "stable beta", "«since(1.0)»", "since(«1.0»)", "not(not(not(not(any(all(stable))))))"};
+  const std::string selectors[] = {"",
+                                   "1.0",
+                                   "1.34",
+                                   "1.93.1",
+                                   "2025-01-01",
+                                   "stable",
+                                   "beta",
+                                   "nightly",
+                                   "since(1.0)",
+                                   "before(2016-01-01)",
+                                   "not(beta)",
+                                   "any(stable, beta, nightly)",
+                                   "all(since(1.0), not(before(1.0)),)",
+                                   "stable(1.93)",
+                                   "nightly(2025-01-01)",
+                                   "x",
+                                   "1.0.x",
+                                   "stable beta",
+                                   "«since(1.0)»",
+                                   "since(«1.0»)",
+                                   "not(not(not(not(any(all(stable))))))"};
   const char* const items[] = {"pub fn f() {}", "struct S;",
                                "«pub» unsafe extern \"C\" fn f(x: u8) -> u8 { x }"};
   std::vector<Call> out;
@@ -62,8 +78,8 @@ std::string expand_through_abi(const Call& call) {
   fake::FakeCompiler compiler;
   const std::uint32_t args = compiler.input(call.input.args);
   const std::uint32_t item = compiler.input(call.input.item);
-  epochsentry_expand(static_cast<std::uint32_t>(call.macro), args, call.input.args.is_empty(),
-                     item, call.input.item.is_empty(), &compiler.host());
+  epochsentry_expand(static_cast<std::uint32_t>(call.macro), args, call.input.args.is_empty(), item,
+                     call.input.item.is_empty(), &compiler.host());
   if (compiler.deliveries().size() != 1) return "not delivered once";
   const fake::Delivery& delivery = compiler.deliveries().front();
   if (delivery.status != ffi::OK) return "failed: " + delivery.text();

@@ -162,8 +162,7 @@ LLVM version: 22.1.2
 )",
      dev(95, 0)},
     {"alpha suffix", "rustc 1.95.0-alpha\nrelease: 1.95.0-alpha\n", dev(95, 0)},
-    {"beta with a non-decimal number", "rustc 1.96.0-beta.x\nrelease: 1.96.0-beta.x\n",
-     dev(96, 0)},
+    {"beta with a non-decimal number", "rustc 1.96.0-beta.x\nrelease: 1.96.0-beta.x\n", dev(96, 0)},
     {"empty suffix", "rustc 1.96.0-\nrelease: 1.96.0-\n", dev(96, 0)},
     {"CRLF line ends and trailing blanks",
      "rustc 1.97.0-nightly (4d1f98451 2026-05-15)\r\n"
