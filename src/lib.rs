@@ -116,9 +116,17 @@
 //!   so code that needs a newer API belongs in an item behind a selector attribute, not in
 //!   an `if epochsentry::cfg!(...)`.
 //!
-//! Macros expand in the order they are written, so `attr` must come before the attribute
-//! it feeds: write `#[epochsentry::attr(not(nightly), ignore)]` *above* `#[test]`, which
-//! reads its `#[ignore]` when it expands.
+//! Macros expand in the order they are written, and `#[test]` does its work when it
+//! expands: write epochsentry's attributes *above* it, so that a removed test is gone
+//! before `#[test]` registers it, and the `#[ignore]` of
+//! `#[epochsentry::attr(not(nightly), ignore)]` is there when `#[test]` looks for it.
+//!
+//! clippy sees each `cfg!` as the `true` or `false` it becomes, so two selectors of equal
+//! value in one `if`/`else if` chain read to it as a repeated condition
+//! (`clippy::ifs_same_cond`, an error); name them first, as in
+//! `const STABLE: bool = epochsentry::cfg!(stable);`. rustfmt formats the input of
+//! `cfg!(...)` as an expression and writes `since(2026-05-01)` as `since(2026 - 05 - 01)`,
+//! which means the same.
 //!
 //! ## The allow prefix
 //!
