@@ -1,0 +1,134 @@
+// `attr` on arbitrary arguments and items. Its output is an error alone, the item as it
+// came, or behind the allow prefix the item with `#[cfg_attr(all(), <the rest of the
+// arguments>)]` in front or with `const` before the qualifiers of its first top-level `fn`.
+// Which one agrees with `cfg!` of the selector (the arguments up to their first top-level
+// comma), and only `const` reads the item.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "check.hpp"
+#include "entry.hpp"
+#include "invocation.hpp"
+#include "shapes.hpp"
+
+namespace epochsentry::fuzz {
+namespace {
+
+using entry::Macro;
+using proc_macro::Span;
+using proc_macro::TokenStream;
+using proc_macro::TokenTree;
+
+enum class Outcome { Error, Unchanged, Attributes, Const };
+
+Trees slice(const Trees& trees, std::size_t begin, std::size_t end) {
+  return Trees(trees.begin() + begin, trees.begin() + end);
+}
+
+// The arguments as the macro reads them: the selector, which has no comma at its top
+// level, and what follows the comma after it.
+struct Args {
+  Trees selector;
+  std::optional<Trees> then;  // nothing when there is no comma
+};
+
+Args split(const TokenStream& args) {
+  const Trees flat = dissolved(args);
+  for (std::size_t i = 0; i < flat.size(); ++i) {
+    if (flat[i].is_punct(',')) return {slice(flat, 0, i), slice(flat, i + 1, flat.size())};
+  }
+  return {flat, std::nullopt};
+}
+
+void require_cfg(const Trees& selector, bool holds) {
+  const Trees output = trees(entry::expand(Macro::Cfg, stream(selector), TokenStream()));
+  require(output.size() == 1 && output[0].is_ident(holds ? "true" : "false"),
+          "`attr` decides its selector as `cfg!` does", [&] { return show(selector); });
+}
+
+// The then-part is `const`, with one comma after it at most.
+std::optional<Span> const_keyword(const Trees& then) {
+  const bool is_const = !then.empty() && then[0].is_ident("const") &&
+                        (then.size() == 1 || (then.size() == 2 && then[1].is_punct(',')));
+  return is_const ? std::optional<Span>(then[0].span()) : std::nullopt;
+}
+
+// `const` inserted into the item's tokens (invisible groups dissolved) right before the
+// qualifiers that stand directly before the first top-level `fn`, nothing else changed.
+void check_const(const Trees& output, const Trees& item, Span keyword) {
+  const auto seen = [&] { return show(output) + "\nitem: " + show(item); };
+  require(output.size() == item.size() + 1, "`const` is the one token added", seen);
+  std::size_t at = 0;
+  while (at < item.size() && same(output[at], item[at])) ++at;
+  require(output[at].is_ident("const") && output[at].span() == keyword &&
+              output[at].origin() == 0 &&
+              same(slice(output, at + 1, output.size()), slice(item, at, item.size())),
+          "`const` is the one token added, with the span of the `const` in the arguments", seen);
+  std::size_t fn = at;
+  for (const char* qualifier : {"async", "unsafe", "extern"}) {
+    if (fn < item.size() && item[fn].is_ident(qualifier)) ++fn;
+  }
+  if (fn > at && item[fn - 1].is_ident("extern") && fn < item.size() && item[fn].literal()) ++fn;
+  require(fn < item.size() && item[fn].is_ident("fn"),
+          "`const` stands before `fn` and the qualifiers right before it", seen);
+  for (std::size_t i = 0; i < at; ++i) {
+    require(!item[i].is_ident("fn"), "`const` goes to the first top-level `fn`", seen);
+  }
+}
+
+Outcome outcome(const Trees& output, const Invocation& in) {
+  if (compile_error_message(output, in.spans)) return Outcome::Error;
+  const Args args = split(in.args);
+  const auto seen = [&] { return show(output); };
+  require(args.then && !args.then->empty(), "an `attr` without a then-part is an error", seen);
+  const std::optional<Span> keyword = const_keyword(*args.then);
+  require(keyword || !args.then->front().is_ident("const"),
+          "a then-part that starts with `const` is `const` alone", seen);
+
+  const Trees item = trees(in.item);
+  if (same(output, item)) {
+    require_cfg(args.selector, false);
+    return Outcome::Unchanged;
+  }
+  require(has_allow_prefix(output), "what `attr` adds stands behind the allow prefix", seen);
+  require_cfg(args.selector, true);
+  const Trees rest = slice(output, ALLOW_PREFIX_TREES, output.size());
+  if (keyword) {
+    check_const(rest, dissolved(in.item), *keyword);
+    return Outcome::Const;
+  }
+  const std::optional<Trees> attributes = cfg_attr_attributes(rest, 0);
+  require(attributes && same(*attributes, *args.then) && same(slice(rest, 2, rest.size()), item),
+          "the then-part goes to `cfg_attr` in front of the unchanged item", seen);
+  return Outcome::Attributes;
+}
+
+// The item is handed over as the compiler does, unfetched: only `const` may read it, and
+// an item left as it is goes back as the compiler's own stream.
+void test_one(const Invocation& in) {
+  const ForeignItem item(in.item);
+  const TokenStream output = entry::expand(Macro::Attr, in.args, item.stream());
+  const int fetched = item.fetched;
+  const Trees out = trees(output);
+  const Outcome result = outcome(out, in);
+  if (fetched != 0) {
+    const bool reads = result == Outcome::Const || compile_error_message(out, in.spans) ==
+                                                       std::string("only allowed on a fn item");
+    require(reads, "only `const` reads the item");
+  } else if (result == Outcome::Unchanged || result == Outcome::Attributes) {
+    const std::size_t before = result == Outcome::Unchanged ? 0 : ALLOW_PREFIX_TREES + 2;
+    require(item.ends_output(output, before), "an item left as it is goes back as it came");
+  }
+}
+
+}  // namespace
+}  // namespace epochsentry::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (const std::optional<epochsentry::fuzz::Invocation> in =
+          epochsentry::fuzz::invocation(data, size)) {
+    epochsentry::fuzz::test_one(*in);
+  }
+  return 0;
+}

@@ -1,0 +1,108 @@
+// `cfg!` on arbitrary tokens. Its output is `true` or `false` at the call site, or an error
+// alone; an invisible group around the input changes nothing; a token after a selector is
+// "unexpected token" there; `not`, `any`, `all` and `not(not(..))` around a selector give
+// its negation, its value, or the nesting bound.
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "check.hpp"
+#include "entry.hpp"
+#include "expr.hpp"
+#include "shapes.hpp"
+#include "text/lex.hpp"
+
+namespace epochsentry::fuzz {
+namespace {
+
+using entry::Macro;
+using proc_macro::Delimiter;
+using proc_macro::Group;
+using proc_macro::Ident;
+using proc_macro::Punct;
+using proc_macro::Spacing;
+using proc_macro::Span;
+using proc_macro::TokenStream;
+
+const std::string TOO_DEEP =
+    "selector nested deeper than " + std::to_string(expr::MAX_DEPTH) + " levels";
+
+struct Outcome {
+  std::optional<bool> holds;
+  std::string message;  // when it does not parse
+};
+
+Outcome cfg(const TokenStream& input, const std::set<std::uint32_t>& spans) {
+  const Trees output = trees(entry::expand(Macro::Cfg, input, TokenStream()));
+  if (std::optional<std::string> message = compile_error_message(output, spans)) {
+    return {std::nullopt, std::move(*message)};
+  }
+  const bool boolean = output.size() == 1 && made_here(output[0]) &&
+                       (output[0].is_ident("true") || output[0].is_ident("false"));
+  require(boolean, "`cfg!` gives `true`, `false` or an error alone", [&] { return show(output); });
+  return {output[0].is_ident("true"), ""};
+}
+
+TokenStream around(const char* keyword, TokenStream inner) {
+  TokenStream out(Ident(keyword, Span::call_site()));
+  out.push(Group(Delimiter::Parenthesis, std::move(inner)));
+  return out;
+}
+
+void check_wrapped(const TokenStream& input, bool holds, const std::set<std::uint32_t>& spans) {
+  const std::pair<TokenStream, bool> wrapped[] = {
+      {around("not", input), !holds},
+      {around("any", input), holds},
+      {around("all", input), holds},
+      {around("not", around("not", input)), holds},
+  };
+  for (const auto& [selector, expected] : wrapped) {
+    const Outcome got = cfg(selector, spans);
+    require(got.holds == expected || (!got.holds && got.message == TOO_DEEP),
+            "`not`, `any` and `all` around a selector decide as it does",
+            [&] { return got.message; });
+  }
+}
+
+// A token after a selector is left over: "unexpected token", pointing at it. It gets a
+// span that no input token has.
+void check_token_after(const TokenStream& input, std::set<std::uint32_t> spans) {
+  const Span comma_span{UINT32_MAX};
+  Punct comma(',', Spacing::Alone);
+  comma.set_span(comma_span);
+  TokenStream more = input;
+  more.push(comma);
+  spans.insert(comma_span.id);
+  const Trees error = trees(entry::expand(Macro::Cfg, more, TokenStream()));
+  require(compile_error_message(error, spans) == std::string("unexpected token") &&
+              error[0].span() == comma_span && error[2].span() == comma_span,
+          "a token after the selector is unexpected, and the error points at it",
+          [&] { return show(error); });
+}
+
+void test_one(std::string_view bytes) {
+  const std::optional<text::Lexed> lexed = text::lex(bytes);
+  if (!lexed) return;
+  const TokenStream& input = lexed->stream;
+  const std::set<std::uint32_t> spans = spans_of(input);
+  const Outcome outcome = cfg(input, spans);
+
+  const Trees plain = trees(entry::expand(Macro::Cfg, input, TokenStream()));
+  const Trees invisible =
+      trees(entry::expand(Macro::Cfg, TokenStream(Group(Delimiter::None, input)), TokenStream()));
+  require(same(plain, invisible), "an invisible group around the input changes nothing",
+          [&] { return show(plain) + " / " + show(invisible); });
+  if (!outcome.holds) return;
+  check_wrapped(input, *outcome.holds, spans);
+  check_token_after(input, spans);
+}
+
+}  // namespace
+}  // namespace epochsentry::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  epochsentry::fuzz::test_one(std::string_view(reinterpret_cast<const char*>(data), size));
+  return 0;
+}

@@ -1,0 +1,257 @@
+// The bridge's wire format on arbitrary bytes. The reader rejects a buffer or decodes it,
+// and what it decodes encodes back to the same bytes, which are then the only ones that
+// decode: one byte less or more is rejected. A whole invocation through the C ABI, with
+// the compiler's streams played by the input, delivers once: a failure with a message
+// whenever a malformed stream was handed over, else an output that is well formed and
+// names only trees, streams and spans the compiler handed over.
+//
+// Input: a macro index byte, a byte of flags (1: the arguments are empty, 2: the item is
+// empty), then the compiler's streams, stream h being the h-th piece between separators;
+// the arguments are stream 0, the item stream 1.
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "check.hpp"
+#include "ffi.hpp"
+#include "wire.hpp"
+
+namespace epochsentry::fuzz {
+namespace {
+
+using proc_macro::Foreign;
+using proc_macro::TokenStream;
+using proc_macro::TokenTree;
+using wire::InputTag;
+
+constexpr std::string_view SEPARATOR = "\xff\xfe\xfd";
+// Streams may contain themselves; past this many fetches the compiler side fails, as a
+// real one would run out of something.
+constexpr int FETCH_BUDGET = 300;
+
+using Bytes = std::string_view;
+
+const std::uint8_t* data_of(Bytes bytes) {
+  return reinterpret_cast<const std::uint8_t*>(bytes.data());
+}
+
+// Reading a buffer fetches nothing: inner streams stay with their source.
+class NoFetch final : public proc_macro::Source {
+ public:
+  std::vector<TokenTree> fetch(std::uint32_t) const override {
+    fail("reading a buffer fetches nothing", "");
+  }
+};
+
+const NoFetch NO_FETCH;
+
+std::optional<std::vector<TokenTree>> read(Bytes bytes) {
+  return wire::read_trees(wire::Reader(data_of(bytes), bytes.size()), NO_FETCH);
+}
+
+std::uint32_t u32_at(Bytes bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4 && at + i < bytes.size(); ++i) {
+    value |= std::uint32_t{static_cast<std::uint8_t>(bytes[at + i])} << (8 * i);
+  }
+  return value;
+}
+
+void tag(wire::Writer& out, InputTag tag) { out.u8(static_cast<std::uint8_t>(tag)); }
+
+// The input encoding of decoded trees. An empty group keeps no stream handle, so the
+// handle is taken from where it stands in `original`.
+std::vector<std::uint8_t> encode(const std::vector<TokenTree>& trees, Bytes original) {
+  wire::Writer out;
+  out.u32(static_cast<std::uint32_t>(trees.size()));
+  for (const TokenTree& tree : trees) {
+    require(tree.origin() != 0 && tree.origin() == tree.span().id,
+            "a decoded tree is the compiler's own, its span named by its handle");
+    if (const proc_macro::Group* group = tree.group()) {
+      const std::vector<TokenStream::Piece>& pieces = group->stream().pieces();
+      const Foreign* inner = pieces.empty() ? nullptr : std::get_if<Foreign>(&pieces[0]);
+      require(pieces.empty() || (pieces.size() == 1 && inner && inner->source == &NO_FETCH),
+              "a decoded group holds its stream unfetched");
+      tag(out, InputTag::Group);
+      out.u32(tree.origin());
+      out.u8(static_cast<std::uint8_t>(group->delimiter()));
+      out.u32(inner ? inner->handle : u32_at(original, out.bytes().size()));
+      out.u8(inner ? 0 : 1);
+    } else if (const proc_macro::Ident* ident = tree.ident()) {
+      tag(out, InputTag::Ident);
+      out.u32(tree.origin());
+      out.text(ident->text());
+    } else if (const proc_macro::Punct* punct = tree.punct()) {
+      tag(out, InputTag::Punct);
+      out.u32(tree.origin());
+      out.u32(static_cast<unsigned char>(punct->as_char()));
+      out.u8(static_cast<std::uint8_t>(punct->spacing()));
+    } else {
+      tag(out, InputTag::Literal);
+      out.u32(tree.origin());
+      out.text(tree.literal()->text());
+    }
+  }
+  return std::move(out).take();
+}
+
+void check_reader(Bytes bytes) {
+  const std::optional<std::vector<TokenTree>> trees = read(bytes);
+  if (!trees) return;
+  const std::vector<std::uint8_t> again = encode(*trees, bytes);
+  require(Bytes(reinterpret_cast<const char*>(again.data()), again.size()) == bytes,
+          "decoded trees encode to the same bytes");
+  require(!read(bytes.substr(0, bytes.size() - 1)), "a buffer cut short is rejected");
+  const std::string longer = std::string(bytes) + '\0';
+  require(!read(longer), "a buffer with bytes after it is rejected");
+}
+
+// The compiler side of one invocation: it serves the input's streams and remembers what
+// it handed over, which is all that the output may name.
+class Host {
+ public:
+  explicit Host(std::vector<Bytes> streams) : streams_(std::move(streams)) {}
+
+  EpochsentryHost abi() { return {this, &Host::fetch, &Host::deliver}; }
+
+  bool served_malformed = false;
+  std::set<std::uint32_t> trees;
+  std::set<std::uint32_t> streams{0, 1};
+  std::vector<std::pair<std::uint8_t, std::vector<std::uint8_t>>> deliveries;
+
+ private:
+  static std::uint8_t fetch(void* ctx, std::uint32_t stream, const std::uint8_t** data,
+                            std::size_t* size) {
+    Host& self = *static_cast<Host*>(ctx);
+    if (stream >= self.streams_.size() || ++self.fetches_ > FETCH_BUDGET) return ffi::FAILED;
+    const Bytes bytes = self.streams_[stream];
+    *data = data_of(bytes);
+    *size = bytes.size();
+    self.learn(bytes);
+    return ffi::OK;
+  }
+
+  static void deliver(void* ctx, std::uint8_t status, const std::uint8_t* data, std::size_t size) {
+    static_cast<Host*>(ctx)->deliveries.push_back({status, {data, data + size}});
+  }
+
+  void learn(Bytes bytes) {
+    const std::optional<std::vector<TokenTree>> read_trees = read(bytes);
+    if (!read_trees) {
+      served_malformed = true;
+      return;
+    }
+    for (const TokenTree& tree : *read_trees) {
+      trees.insert(tree.origin());
+      const proc_macro::Group* group = tree.group();
+      if (group && !group->stream().is_empty()) {
+        streams.insert(std::get<Foreign>(group->stream().pieces()[0]).handle);
+      }
+    }
+  }
+
+  std::vector<Bytes> streams_;
+  int fetches_ = 0;
+};
+
+// Reads an output encoding by the format's own rules, apart from the core's writer.
+class OutputCheck {
+ public:
+  OutputCheck(const std::vector<std::uint8_t>& bytes, const Host& host)
+      : in_(bytes.data(), bytes.size()), host_(host) {}
+
+  bool well_formed() { return stream() && in_.at_end(); }
+
+ private:
+  bool stream() {
+    const std::optional<std::uint32_t> count = in_.u32();
+    if (!count) return false;
+    for (std::uint32_t i = 0; i < *count; ++i) {
+      if (!item()) return false;
+    }
+    return true;
+  }
+
+  bool item() {
+    const std::optional<std::uint8_t> tag = in_.u8();
+    if (!tag) return false;
+    switch (*tag) {
+      case 0: return known(host_.trees, in_.u32());
+      case 1: return known(host_.streams, in_.u32());
+      case 2: return in_.delimiter() && span() && stream();
+      case 3: return ident(in_.text()) && span();
+      case 4: return punct(in_.u32()) && in_.spacing() && span();
+      case 5: return in_.text() && span();
+      default: return false;
+    }
+  }
+
+  static bool known(const std::set<std::uint32_t>& handles, std::optional<std::uint32_t> handle) {
+    return handle && handles.count(*handle) != 0;
+  }
+
+  bool span() {
+    const std::optional<std::uint32_t> id = in_.u32();
+    return id && (*id == 0 || host_.trees.count(*id) != 0);
+  }
+
+  static bool ident(std::optional<std::string_view> text) {
+    if (!text || text->empty() || (text->front() >= '0' && text->front() <= '9')) return false;
+    return text->find_first_not_of(
+               "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789") ==
+           std::string_view::npos;
+  }
+
+  static bool punct(std::optional<std::uint32_t> ch) {
+    return ch && *ch != 0 && *ch < 0x80 &&
+           std::string_view("=<>!~+-*/%^&|@.,;:#$?'").find(static_cast<char>(*ch)) !=
+               std::string_view::npos;
+  }
+
+  wire::Reader in_;
+  const Host& host_;
+};
+
+std::vector<Bytes> split(Bytes bytes) {
+  std::vector<Bytes> out;
+  for (;;) {
+    const std::size_t at = bytes.find(SEPARATOR);
+    out.push_back(bytes.substr(0, at));
+    if (at == Bytes::npos) return out;
+    bytes.remove_prefix(at + SEPARATOR.size());
+  }
+}
+
+void check_invocation(std::uint8_t macro, std::uint8_t flags, std::vector<Bytes> streams) {
+  Host host(std::move(streams));
+  const EpochsentryHost abi = host.abi();
+  epochsentry_expand(macro, 0, flags & 1, 1, (flags >> 1) & 1, &abi);
+  require(host.deliveries.size() == 1, "an invocation delivers exactly once");
+  const auto& [status, bytes] = host.deliveries[0];
+  const auto seen = [&output = bytes] { return std::string(output.begin(), output.end()); };
+  if (status != ffi::OK) {
+    require(status == ffi::FAILED && !bytes.empty(), "a failure is delivered with a message");
+    return;
+  }
+  require(!host.served_malformed, "a malformed stream is never taken for tokens", seen);
+  require(macro < entry::MACRO_COUNT, "only the ten macros run", seen);
+  require(OutputCheck(bytes, host).well_formed(),
+          "the output is well formed and names only what the compiler handed over", seen);
+}
+
+}  // namespace
+}  // namespace epochsentry::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace epochsentry::fuzz;
+  if (size < 2) return 0;
+  const std::vector<Bytes> streams =
+      split(Bytes(reinterpret_cast<const char*>(data) + 2, size - 2));
+  for (Bytes stream : streams) check_reader(stream);
+  check_invocation(data[0] % (epochsentry::entry::MACRO_COUNT + 1), data[1], streams);
+  return 0;
+}

@@ -1,0 +1,52 @@
+#include "invocation.hpp"
+
+#include <variant>
+
+#include "tokens.hpp"
+
+namespace epochsentry::fuzz {
+
+using proc_macro::Foreign;
+using proc_macro::TokenStream;
+using proc_macro::TokenTree;
+
+std::optional<Invocation> invocation(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const std::size_t nul = bytes.find('\0');
+  const std::string_view args = bytes.substr(0, nul);
+  const std::string_view item = nul == std::string_view::npos ? "" : bytes.substr(nul + 1);
+  std::optional<text::Lexed> lexed = text::lex("(" + std::string(args) + ") " + std::string(item));
+  if (!lexed) return std::nullopt;
+  Invocation out;
+  out.spans = spans_of(lexed->stream);
+  TokenStream::IntoIter trees = std::move(lexed->stream).into_iter();
+  // The text starts with `(`: a text that lexes starts with that group.
+  out.args = std::move(*trees.next()->group()).take_stream();
+  out.item.extend_from(trees);
+  return out;
+}
+
+ForeignItem::ForeignItem(const TokenStream& item) : trees_(trees(item)) {}
+
+TokenStream ForeignItem::stream() const {
+  return TokenStream::foreign(Foreign{this, 0, trees_.empty()});
+}
+
+std::vector<TokenTree> ForeignItem::fetch(std::uint32_t) const {
+  ++fetched;
+  return trees_;
+}
+
+bool ForeignItem::ends_output(const TokenStream& output, std::size_t before) const {
+  std::vector<TokenStream::Piece> pieces = output.pieces();
+  if (!trees_.empty()) {
+    const auto* item = pieces.empty() ? nullptr : std::get_if<Foreign>(&pieces.back());
+    if (item == nullptr || item->source != this || item->handle != 0) return false;
+    pieces.pop_back();
+  }
+  if (before == 0) return pieces.empty();
+  const auto* made = pieces.size() == 1 ? std::get_if<std::vector<TokenTree>>(&pieces[0]) : nullptr;
+  return made != nullptr && made->size() == before;
+}
+
+}  // namespace epochsentry::fuzz
