@@ -106,7 +106,22 @@ class Suite:
             pair = crates.write_pair(self.work, REPO, f"many-{name}", "prefix",
                                      crates.many_items(form))
             self.checked("1", f"5,000 x `{form}`", pair, 1.10, 1.05)
+            if name == "since":
+                self.nothing_to_rebuild(pair)
         self.output_forms()
+
+    def nothing_to_rebuild(self, pair: crates.Pair) -> None:
+        """Cargo's own part of every check: with nothing to rebuild, ours still resolves
+        the build-dependency cc, which the floor does not have. The wrapper stays set, so
+        that cargo sees the set-up it built with."""
+        env = {"CARGO_TARGET_DIR": str(self.work / "target"),
+               "RUSTC_WORKSPACE_WRAPPER": str(measure.WRAPPER), "BENCH_RUSTC_LOG": os.devnull}
+        sides = [measure.Side(self.cargo("check"), getattr(pair, side), lambda: None, env)
+                 for side in ("ours", "floor")]
+        say("case 1: nothing to rebuild")
+        ours, floor = measure.alternate(*sides, self.runs, 1, False)
+        self.add("1", "the same crate with nothing to rebuild: cargo check", "s", ours.seconds,
+                 floor.seconds, None)
 
     def output_forms(self) -> None:
         """The `attr` rows compare outputs that differ: what the compiler spends on ours
