@@ -10,7 +10,15 @@ from dataclasses import dataclass, field
 from pathlib import Path
 from typing import Callable, Dict, List, Optional
 
-WRAPPER = Path(__file__).resolve().parent / "rustc-peak"
+
+
+def build_wrapper(work: Path) -> Path:
+    """Compiles the native wrapper that reports the compiler's own time and memory."""
+    source = Path(__file__).resolve().parent / "rustc_peak.cpp"
+    wrapper = work / "rustc_peak"
+    subprocess.run([os.environ.get("CXX", "c++"), "-O2", "-std=c++17", "-Wall", "-Wextra",
+                    "-o", str(wrapper), str(source)], check=True)
+    return wrapper
 
 
 @dataclass
@@ -33,16 +41,16 @@ class Runs:
     peak_kib: List[float] = field(default_factory=list)
 
 
-def run_once(side: Side, watch_rustc: bool, warming: bool = False) -> tuple:
-    """The command's wall time, and the compiler's time and peak memory when `watch_rustc`.
+def run_once(side: Side, wrapper: Optional[Path], warming: bool = False) -> tuple:
+    """The command's wall time, and with a `wrapper` the compiler's time and peak memory.
     The compiler runs under the wrapper in warm-up runs too, so that cargo sees the same
     set-up every time; they also build the dependencies, which are path packages and so
     compiled under the wrapper as well."""
     side.prepare()
     env = dict(os.environ, **side.env)
     with tempfile.NamedTemporaryFile("r", suffix=".log") as log:
-        if watch_rustc:
-            env["RUSTC_WORKSPACE_WRAPPER"] = str(WRAPPER)
+        if wrapper:
+            env["RUSTC_WORKSPACE_WRAPPER"] = str(wrapper)
             env["BENCH_RUSTC_LOG"] = log.name
         start = time.perf_counter()
         done = subprocess.run(side.command, cwd=side.cwd, env=env, capture_output=True, text=True)
@@ -52,7 +60,7 @@ def run_once(side: Side, watch_rustc: bool, warming: bool = False) -> tuple:
                 f"`{' '.join(side.command)}` failed in {side.cwd}:\n{done.stdout}{done.stderr}"
             )
         compiles = [line.split() for line in log.read().splitlines()]
-    if not watch_rustc or warming:
+    if not wrapper or warming:
         return seconds, None, None
     if len(compiles) != 1:
         raise SystemExit(f"expected one compile of the benchmarked crate in {side.cwd}, "
@@ -68,18 +76,18 @@ def record(runs: Runs, figures: tuple) -> None:
         runs.peak_kib.append(peak_kib)
 
 
-def alternate(ours: Side, floor: Side, runs: int, warmup: int, watch_rustc: bool,
+def alternate(ours: Side, floor: Side, runs: int, warmup: int, wrapper: Optional[Path],
               progress: Optional[Callable[[str], None]] = None) -> tuple:
     """`warmup` unrecorded runs of each side, then `runs` recorded ones; the side that goes
     first changes from one run to the next."""
     for _ in range(warmup):
-        run_once(ours, watch_rustc, True)
-        run_once(floor, watch_rustc, True)
+        run_once(ours, wrapper, True)
+        run_once(floor, wrapper, True)
     ours_runs, floor_runs = Runs(), Runs()
     for i in range(runs):
         order = [(ours, ours_runs), (floor, floor_runs)]
         for side, kept in order if i % 2 == 0 else reversed(order):
-            record(kept, run_once(side, watch_rustc))
+            record(kept, run_once(side, wrapper))
         if progress:
             progress(f"{i + 1}/{runs}")
     return ours_runs, floor_runs

@@ -60,6 +60,7 @@ class Suite:
         self.channel = channel_of(toolchain)
         self.rows: List[Row] = []
         self.notes: List[str] = []
+        self.wrapper = measure.build_wrapper(work)
         for kind in ("identity", "prefix", "build"):
             crates.write_floor(work, kind)
 
@@ -78,7 +79,8 @@ class Suite:
         peak memory."""
         say(f"case {case}: {what}")
         ours, floor = measure.alternate(self.side(pair, "ours"), self.side(pair, "floor"),
-                                        self.runs, 1, True, lambda done: say(f"  {done}"))
+                                        self.runs, 1, self.wrapper,
+                                        lambda done: say(f"  {done}"))
         self.add(case, f"{what}: cargo check", "s", ours.seconds, floor.seconds, target)
         self.add(case, f"{what}: compiler alone", "s", ours.rustc_seconds, floor.rustc_seconds,
                  target)
@@ -115,11 +117,11 @@ class Suite:
         the build-dependency cc, which the floor does not have. The wrapper stays set, so
         that cargo sees the set-up it built with."""
         env = {"CARGO_TARGET_DIR": str(self.work / "target"),
-               "RUSTC_WORKSPACE_WRAPPER": str(measure.WRAPPER), "BENCH_RUSTC_LOG": os.devnull}
+               "RUSTC_WORKSPACE_WRAPPER": str(self.wrapper), "BENCH_RUSTC_LOG": os.devnull}
         sides = [measure.Side(self.cargo("check"), getattr(pair, side), lambda: None, env)
                  for side in ("ours", "floor")]
         say("case 1: nothing to rebuild")
-        ours, floor = measure.alternate(*sides, self.runs, 1, False)
+        ours, floor = measure.alternate(*sides, self.runs, 1, None)
         self.add("1", "the same crate with nothing to rebuild: cargo check", "s", ours.seconds,
                  floor.seconds, None)
 
@@ -174,7 +176,7 @@ class Suite:
             for side in ("ours", "floor")
         ]
         say("case 3: clean build")
-        ours, floor = measure.alternate(*sides, self.runs, 1, False, lambda d: say(f"  {d}"))
+        ours, floor = measure.alternate(*sides, self.runs, 1, None, lambda d: say(f"  {d}"))
         self.add("3", "clean `cargo build` of a crate using the macros", "s", ours.seconds,
                  floor.seconds, 4.0)
         self.notes += timings.where_time_goes(self, pair, REPO)
