@@ -1,6 +1,7 @@
 // `attr` on arbitrary arguments and items. Its output is an error alone, the item as it
 // came, or behind the allow prefix the item with `#[cfg_attr(all(), <the rest of the
-// arguments>)]` in front or with `const` before the qualifiers of its first top-level `fn`.
+// arguments>)]` in front or with `const` before the qualifiers pending at its first
+// top-level `fn`.
 // Which one agrees with `cfg!` of the selector (the arguments up to their first top-level
 // comma), and only `const` reads the item.
 #include <cstdint>
@@ -21,6 +22,8 @@ using proc_macro::TokenStream;
 using proc_macro::TokenTree;
 
 enum class Outcome { Error, Unchanged, Attributes, Const };
+
+constexpr const char* NO_FN = "only allowed on a fn item";
 
 Trees slice(const Trees& trees, std::size_t begin, std::size_t end) {
   return Trees(trees.begin() + begin, trees.begin() + end);
@@ -54,27 +57,45 @@ std::optional<Span> const_keyword(const Trees& then) {
   return is_const ? std::optional<Span>(then[0].span()) : std::nullopt;
 }
 
-// `const` inserted into the item's tokens (invisible groups dissolved) right before the
-// qualifiers that stand directly before the first top-level `fn`, nothing else changed.
+// The pending qualifiers of const insertion, as its state table has them: a token joins
+// them when its rank rises above the current one (a literal ranks as the ABI right after
+// `extern`); any other token flushes them, and the rank falls back to none.
+int rank_after(const TokenTree& token, int current) {
+  constexpr int ABI = 4;
+  const char* const ranked[] = {"async", "unsafe", "extern"};
+  int rank = token.literal() && current == ABI - 1 ? ABI : 0;
+  for (int r = 1; r < ABI; ++r) {
+    if (token.is_ident(ranked[r - 1])) rank = r;
+  }
+  return rank > current ? rank : 0;
+}
+
+// Where `const` goes in the item (invisible groups dissolved): before the qualifiers
+// pending when the first top-level `fn` comes; nothing without a `fn`.
+std::optional<std::size_t> const_position(const Trees& item) {
+  std::size_t pending_from = 0;
+  int rank = 0;
+  for (std::size_t i = 0; i < item.size(); ++i) {
+    if (item[i].is_ident("fn")) return rank == 0 ? i : pending_from;
+    const int next = rank_after(item[i], rank);
+    if (next != 0 && rank == 0) pending_from = i;
+    rank = next;
+  }
+  return std::nullopt;
+}
+
+// The item's tokens with `const` inserted there, carrying the span of the `const` in the
+// arguments; nothing else changed.
 void check_const(const Trees& output, const Trees& item, Span keyword) {
   const auto seen = [&] { return show(output) + "\nitem: " + show(item); };
-  require(output.size() == item.size() + 1, "`const` is the one token added", seen);
-  std::size_t at = 0;
-  while (at < item.size() && same(output[at], item[at])) ++at;
-  require(output[at].is_ident("const") && output[at].span() == keyword &&
-              output[at].origin() == 0 &&
-              same(slice(output, at + 1, output.size()), slice(item, at, item.size())),
-          "`const` is the one token added, with the span of the `const` in the arguments", seen);
-  std::size_t fn = at;
-  for (const char* qualifier : {"async", "unsafe", "extern"}) {
-    if (fn < item.size() && item[fn].is_ident(qualifier)) ++fn;
-  }
-  if (fn > at && item[fn - 1].is_ident("extern") && fn < item.size() && item[fn].literal()) ++fn;
-  require(fn < item.size() && item[fn].is_ident("fn"),
-          "`const` stands before `fn` and the qualifiers right before it", seen);
-  for (std::size_t i = 0; i < at; ++i) {
-    require(!item[i].is_ident("fn"), "`const` goes to the first top-level `fn`", seen);
-  }
+  const std::optional<std::size_t> at = const_position(item);
+  require(at.has_value(), "`const` is made only of an item with a top-level `fn`", seen);
+  require(output.size() == item.size() + 1 && same(slice(output, 0, *at), slice(item, 0, *at)) &&
+              same(slice(output, *at + 1, output.size()), slice(item, *at, item.size())),
+          "`const` goes before the qualifiers pending at the first top-level `fn`", seen);
+  require(
+      output[*at].is_ident("const") && output[*at].span() == keyword && output[*at].origin() == 0,
+      "the inserted `const` is new, with the span of the `const` in the arguments", seen);
 }
 
 Outcome outcome(const Trees& output, const Invocation& in) {
@@ -112,10 +133,10 @@ void test_one(const Invocation& in) {
   const int fetched = item.fetched;
   const Trees out = trees(output);
   const Outcome result = outcome(out, in);
+  const bool no_fn = compile_error_message(out, in.spans) == std::string(NO_FN);
+  if (no_fn) require(!const_position(dissolved(in.item)), "an item with a `fn` takes `const`");
   if (fetched != 0) {
-    const bool reads = result == Outcome::Const || compile_error_message(out, in.spans) ==
-                                                       std::string("only allowed on a fn item");
-    require(reads, "only `const` reads the item");
+    require(result == Outcome::Const || no_fn, "only `const` reads the item");
   } else if (result == Outcome::Unchanged || result == Outcome::Attributes) {
     const std::size_t before = result == Outcome::Unchanged ? 0 : ALLOW_PREFIX_TREES + 2;
     require(item.ends_output(output, before), "an item left as it is goes back as it came");

@@ -1,9 +1,9 @@
-// The bridge's wire format on arbitrary bytes. The reader rejects a buffer or decodes it,
-// and what it decodes encodes back to the same bytes, which are then the only ones that
-// decode: one byte less or more is rejected. A whole invocation through the C ABI, with
-// the compiler's streams played by the input, delivers once: a failure with a message
-// whenever a malformed stream was handed over, else an output that is well formed and
-// names only trees, streams and spans the compiler handed over.
+// The bridge's wire format on arbitrary bytes. The reader decodes exactly the buffers that
+// the format allows, and what it decodes encodes back to the same bytes; one byte less or
+// more is rejected. A whole invocation through the C ABI, with the compiler's streams
+// played by the input, delivers once: a failure with a message whenever a malformed stream
+// was handed over, else an output that is well formed and names only trees, streams and
+// spans the compiler handed over.
 //
 // Input: a macro index byte, a byte of flags (1: the arguments are empty, 2: the item is
 // empty), then the compiler's streams, stream h being the h-th piece between separators;
@@ -99,8 +99,68 @@ std::vector<std::uint8_t> encode(const std::vector<TokenTree>& trees, Bytes orig
   return std::move(out).take();
 }
 
+// Reads a buffer by the input format's own rules, apart from the core's reader. That texts
+// are UTF-8 is the compiler side's promise, which the core does not rely on.
+class InputCheck {
+ public:
+  explicit InputCheck(Bytes bytes) : rest_(bytes) {}
+
+  bool well_formed() {
+    const std::optional<std::uint32_t> count = u32();
+    if (!count) return false;
+    for (std::uint32_t i = 0; i < *count; ++i) {
+      if (!tree()) return false;
+    }
+    return rest_.empty();
+  }
+
+ private:
+  bool tree() {
+    const std::optional<std::uint32_t> tag = u8();
+    const std::optional<std::uint32_t> handle = u32();
+    if (!tag || !handle || *handle == 0) return false;
+    switch (*tag) {
+      case 0: return at_most(u8(), 3) && u32() && at_most(u8(), 1);
+      case 1:
+      case 3: return text();
+      case 2: return at_most(u32(), 0x7f) && at_most(u8(), 1);
+      default: return false;
+    }
+  }
+
+  static bool at_most(std::optional<std::uint32_t> value, std::uint32_t max) {
+    return value && *value <= max;
+  }
+
+  std::optional<std::uint32_t> u8() {
+    if (rest_.empty()) return std::nullopt;
+    const auto value = static_cast<std::uint8_t>(rest_[0]);
+    rest_.remove_prefix(1);
+    return value;
+  }
+
+  std::optional<std::uint32_t> u32() {
+    if (rest_.size() < 4) return std::nullopt;
+    const std::uint32_t value = u32_at(rest_, 0);
+    rest_.remove_prefix(4);
+    return value;
+  }
+
+  // Not empty: identifiers and literals have text.
+  bool text() {
+    const std::optional<std::uint32_t> size = u32();
+    if (!size || *size == 0 || *size > rest_.size()) return false;
+    rest_.remove_prefix(*size);
+    return true;
+  }
+
+  Bytes rest_;
+};
+
 void check_reader(Bytes bytes) {
   const std::optional<std::vector<TokenTree>> trees = read(bytes);
+  require(trees.has_value() == InputCheck(bytes).well_formed(),
+          "the reader takes exactly the well-formed buffers");
   if (!trees) return;
   const std::vector<std::uint8_t> again = encode(*trees, bytes);
   require(Bytes(reinterpret_cast<const char*>(again.data()), again.size()) == bytes,
