@@ -2,7 +2,9 @@
 // alone, nothing, or the item unchanged behind the allow prefix; the item is never read;
 // `since(B)` and `before(B)` never agree, for the built compiler and for others; `not`,
 // `any` and `all` agree with `cfg!` of their arguments.
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "check.hpp"
