@@ -219,6 +219,7 @@ def main() -> None:
     parser.add_argument("--cases", default="1,2,3,4")
     args = parser.parse_args()
     work = args.work.resolve()
+    work.mkdir(parents=True, exist_ok=True)
     suite = Suite(args.toolchain, args.runs, work)
     suite.run(args.cases.split(","))
     report = table(suite)
