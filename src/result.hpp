@@ -1,8 +1,8 @@
 // The outcome of every fallible operation: a value or the one `Error` that ended the work.
 #pragma once
 
+#include <optional>
 #include <utility>
-#include <variant>
 
 #include "error.hpp"
 
@@ -11,20 +11,23 @@ namespace epochsentry {
 template <typename T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-  Result(Error error) : state_(std::in_place_index<1>, std::move(error)) {}
+  Result(T value) : value_(std::move(value)) {}
+  Result(Error error) : error_(std::move(error)) {}
 
-  bool ok() const { return state_.index() == 0; }
+  bool ok() const { return value_.has_value(); }
   explicit operator bool() const { return ok(); }
 
-  T& value() & { return std::get<0>(state_); }
-  T&& value() && { return std::get<0>(std::move(state_)); }
+  T& value() & { return *value_; }
+  T&& value() && { return *std::move(value_); }
   T& operator*() & { return value(); }
   T* operator->() { return &value(); }
-  Error&& error() && { return std::get<1>(std::move(state_)); }
+  Error&& error() && { return *std::move(error_); }
 
  private:
-  std::variant<T, Error> state_;
+  // Two optionals rather than a variant: far less template machinery to compile, and
+  // exactly one of them is ever set.
+  std::optional<T> value_;
+  std::optional<Error> error_;
 };
 
 // For operations that give nothing back but may fail.
