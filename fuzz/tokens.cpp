@@ -88,7 +88,7 @@ TokenStream stream(const Trees& trees) {
 }
 
 bool same(const TokenTree& a, const TokenTree& b, Spans spans) {
-  if (a.variant().index() != b.variant().index()) return false;
+  if (a.kind() != b.kind()) return false;
   if (spans == Spans::Compared && (a.span() != b.span() || a.origin() != b.origin())) return false;
   if (const Group* group = a.group()) {
     return group->delimiter() == b.group()->delimiter() &&

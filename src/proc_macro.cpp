@@ -1,5 +1,7 @@
 #include "proc_macro.hpp"
 
+#include <new>
+
 namespace epochsentry::proc_macro {
 
 void internal_error(std::string message) { throw InternalError{std::move(message)}; }
@@ -142,12 +144,63 @@ bool TokenTree::is_ident(std::string_view text) const {
   return i != nullptr && i->text() == text;
 }
 
+TokenTree::TokenTree(const TokenTree& other) : kind_(other.kind_) {
+  switch (kind_) {
+    case Kind::Group: new (&group_) Group(other.group_); break;
+    case Kind::Ident: new (&ident_) Ident(other.ident_); break;
+    case Kind::Punct: new (&punct_) Punct(other.punct_); break;
+    case Kind::Literal: new (&literal_) Literal(other.literal_); break;
+  }
+}
+
+TokenTree::TokenTree(TokenTree&& other) noexcept : kind_(other.kind_) { take(std::move(other)); }
+
+TokenTree& TokenTree::operator=(TokenTree other) noexcept {
+  release();
+  kind_ = other.kind_;
+  take(std::move(other));
+  return *this;
+}
+
+TokenTree::~TokenTree() { release(); }
+
+// Moves the token of `other`, of the kind already set here, into the empty union.
+void TokenTree::take(TokenTree&& other) noexcept {
+  switch (kind_) {
+    case Kind::Group: new (&group_) Group(std::move(other.group_)); break;
+    case Kind::Ident: new (&ident_) Ident(std::move(other.ident_)); break;
+    case Kind::Punct: new (&punct_) Punct(other.punct_); break;
+    case Kind::Literal: new (&literal_) Literal(std::move(other.literal_)); break;
+  }
+}
+
+void TokenTree::release() noexcept {
+  switch (kind_) {
+    case Kind::Group: group_.~Group(); break;
+    case Kind::Ident: ident_.~Ident(); break;
+    case Kind::Punct: punct_.~Punct(); break;
+    case Kind::Literal: literal_.~Literal(); break;
+  }
+}
+
 Span TokenTree::span() const {
-  return std::visit([](const auto& tree) { return tree.span(); }, tree_);
+  switch (kind_) {
+    case Kind::Group: return group_.span();
+    case Kind::Ident: return ident_.span();
+    case Kind::Punct: return punct_.span();
+    case Kind::Literal: return literal_.span();
+  }
+  internal_error("a token of no kind");
 }
 
 Origin TokenTree::origin() const {
-  return std::visit([](const auto& tree) { return tree.origin(); }, tree_);
+  switch (kind_) {
+    case Kind::Group: return group_.origin();
+    case Kind::Ident: return ident_.origin();
+    case Kind::Punct: return punct_.origin();
+    case Kind::Literal: return literal_.origin();
+  }
+  internal_error("a token of no kind");
 }
 
 }  // namespace epochsentry::proc_macro

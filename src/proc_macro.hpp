@@ -146,20 +146,29 @@ class Literal {
   Origin origin_;
 };
 
+// One of the four kinds of token. A tagged union written out rather than a
+// `std::variant`: trees are moved at every step of every macro, and the variant's
+// machinery made the core markedly slower to compile and, unoptimised, to run.
 class TokenTree {
  public:
-  using Variant = std::variant<Group, Ident, Punct, Literal>;
+  enum class Kind : std::uint8_t { Group, Ident, Punct, Literal };
 
-  TokenTree(Group group) : tree_(std::move(group)) {}
-  TokenTree(Ident ident) : tree_(std::move(ident)) {}
-  TokenTree(Punct punct) : tree_(std::move(punct)) {}
-  TokenTree(Literal literal) : tree_(std::move(literal)) {}
+  TokenTree(Group group) : kind_(Kind::Group), group_(std::move(group)) {}
+  TokenTree(Ident ident) : kind_(Kind::Ident), ident_(std::move(ident)) {}
+  TokenTree(Punct punct) : kind_(Kind::Punct), punct_(punct) {}
+  TokenTree(Literal literal) : kind_(Kind::Literal), literal_(std::move(literal)) {}
+  TokenTree(const TokenTree& other);
+  TokenTree(TokenTree&& other) noexcept;
+  // By value: a copy is made before anything of this tree is released.
+  TokenTree& operator=(TokenTree other) noexcept;
+  ~TokenTree();
 
-  const Group* group() const { return std::get_if<Group>(&tree_); }
-  const Ident* ident() const { return std::get_if<Ident>(&tree_); }
-  const Punct* punct() const { return std::get_if<Punct>(&tree_); }
-  const Literal* literal() const { return std::get_if<Literal>(&tree_); }
-  Group* group() { return std::get_if<Group>(&tree_); }
+  Kind kind() const { return kind_; }
+  const Group* group() const { return kind_ == Kind::Group ? &group_ : nullptr; }
+  const Ident* ident() const { return kind_ == Kind::Ident ? &ident_ : nullptr; }
+  const Punct* punct() const { return kind_ == Kind::Punct ? &punct_ : nullptr; }
+  const Literal* literal() const { return kind_ == Kind::Literal ? &literal_ : nullptr; }
+  Group* group() { return kind_ == Kind::Group ? &group_ : nullptr; }
 
   bool is_invisible_group() const;
   bool is_group(Delimiter delimiter) const;
@@ -169,10 +178,18 @@ class TokenTree {
   // For a group its whole span; otherwise the token's own.
   Span span() const;
   Origin origin() const;
-  const Variant& variant() const { return tree_; }
 
  private:
-  Variant tree_;
+  void take(TokenTree&& other) noexcept;
+  void release() noexcept;
+
+  Kind kind_;
+  union {
+    Group group_;
+    Ident ident_;
+    Punct punct_;
+    Literal literal_;
+  };
 };
 
 // Where foreign streams are fetched from: the compiler, through the bridge, or a

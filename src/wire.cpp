@@ -167,7 +167,12 @@ class OutputWriter {
       out_.u32(tree.origin());
       return;
     }
-    std::visit([this](const auto& token) { made(token); }, tree.variant());
+    switch (tree.kind()) {
+      case TokenTree::Kind::Group: return made(*tree.group());
+      case TokenTree::Kind::Ident: return made(*tree.ident());
+      case TokenTree::Kind::Punct: return made(*tree.punct());
+      case TokenTree::Kind::Literal: return made(*tree.literal());
+    }
   }
 
   void made(const Group& group) {
