@@ -26,9 +26,6 @@ using proc_macro::Spacing;
 using proc_macro::Span;
 using proc_macro::TokenStream;
 
-const std::string TOO_DEEP =
-    "selector nested deeper than " + std::to_string(expr::MAX_DEPTH) + " levels";
-
 struct Outcome {
   std::optional<bool> holds;
   std::string message;  // when it does not parse

@@ -26,9 +26,6 @@ using proc_macro::Ident;
 using proc_macro::Span;
 using proc_macro::TokenStream;
 
-const std::string TOO_DEEP =
-    "selector nested deeper than " + std::to_string(expr::MAX_DEPTH) + " levels";
-
 struct Outcome {
   enum class Kind { Error, Dropped, Kept } kind = Kind::Dropped;
   std::string message;
