@@ -66,7 +66,7 @@ TokenStream selector(const char* keyword, const TokenStream& args) {
 }
 
 std::optional<Expr> parse(TokenStream stream) {
-  IterImpl cursor(std::move(stream));
+  Cursor cursor(std::move(stream));
   Result<Expr> expr = expr::parse(cursor);
   if (!expr || !token::parse_end(cursor)) return std::nullopt;
   return std::move(expr).value();

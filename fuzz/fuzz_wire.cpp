@@ -286,10 +286,13 @@ std::vector<Bytes> split(Bytes bytes) {
   }
 }
 
+// `macro` indexes the registration table, and one past its end names no macro.
 void check_invocation(std::uint8_t macro, std::uint8_t flags, std::vector<Bytes> streams) {
   Host host(std::move(streams));
   const EpochsentryHost abi = host.abi();
-  epochsentry_expand(macro, 0, flags & 1, 1, (flags >> 1) & 1, &abi);
+  const bool known = macro < entry::MACRO_COUNT;
+  const std::string_view name = known ? entry::name(static_cast<entry::Macro>(macro)) : "none";
+  epochsentry_expand(name.data(), name.size(), 0, flags & 1, 1, (flags >> 1) & 1, &abi);
   require(host.deliveries.size() == 1, "an invocation delivers exactly once");
   const auto& [status, bytes] = host.deliveries[0];
   const auto seen = [&output = bytes] { return std::string(output.begin(), output.end()); };
@@ -298,7 +301,7 @@ void check_invocation(std::uint8_t macro, std::uint8_t flags, std::vector<Bytes>
     return;
   }
   require(!host.served_malformed, "a malformed stream is never taken for tokens", seen);
-  require(macro < entry::MACRO_COUNT, "only the ten macros run", seen);
+  require(known, "only the registered macros run", seen);
   require(OutputCheck(bytes, host).well_formed(),
           "the output is well formed and names only what the compiler handed over", seen);
 }

@@ -13,7 +13,7 @@ using proc_macro::TokenStream;
 namespace {
 
 // What follows the separating comma, which is known not to be empty.
-Result<Then> parse_then(IterImpl& cursor) {
+Result<Then> parse_then(Cursor& cursor) {
   std::optional<Span> keyword = token::parse_optional_keyword(cursor, "const");
   if (!keyword) {
     TokenStream tokens;
@@ -29,12 +29,12 @@ Result<Then> parse_then(IterImpl& cursor) {
 }  // namespace
 
 Result<Args> parse(TokenStream args) {
-  IterImpl cursor = iter::new_(std::move(args));
+  Cursor cursor(std::move(args));
   Result<Expr> condition = expr::parse(cursor);
   if (!condition) return std::move(condition).error();
   Status comma = token::parse_punct(cursor, ',');
   if (!comma) return std::move(comma).error();
-  if (cursor.peek() == nullptr) return Error::new_(Span::call_site(), "expected one or more attrs");
+  if (cursor.peek() == nullptr) return Error::at(Span::call_site(), "expected one or more attrs");
   Result<Then> then = parse_then(cursor);
   if (!then) return std::move(then).error();
   return Args{std::move(condition).value(), std::move(then).value()};

@@ -16,7 +16,7 @@ const proc_macro::Literal* numeric_literal(const proc_macro::TokenTree* tree) {
 
 }  // namespace
 
-Result<Bound> parse(proc_macro::Group group, IterImpl& cursor) {
+Result<Bound> parse(proc_macro::Group group, Cursor& cursor) {
   const proc_macro::Literal* literal = numeric_literal(cursor.peek());
   if (literal == nullptr) {
     return Error::group(std::move(group),
@@ -26,11 +26,11 @@ Result<Bound> parse(proc_macro::Group group, IterImpl& cursor) {
   if (literal->text().find('.') != std::string::npos) {
     Result<Release> release = release::parse(std::move(group), cursor);
     if (!release) return std::move(release).error();
-    return Bound::stable(*release);
+    return Bound::release(*release);
   }
   Result<Date> date = date::parse(std::move(group), cursor);
   if (!date) return std::move(date).error();
-  return Bound::nightly(*date);
+  return Bound::date(*date);
 }
 
 }  // namespace epochsentry::bound

@@ -8,32 +8,33 @@ namespace epochsentry {
 
 class Bound {
  public:
-  enum class Kind : std::uint8_t { Nightly, Stable };
+  enum class Kind : std::uint8_t { Date, Release };
 
-  static Bound nightly(Date date) { return Bound(Kind::Nightly, date, {}); }
-  static Bound stable(Release release) { return Bound(Kind::Stable, {}, release); }
+  static Bound date(epochsentry::Date date) { return Bound(Kind::Date, date, {}); }
+  static Bound release(epochsentry::Release release) { return Bound(Kind::Release, {}, release); }
 
   Kind kind() const { return kind_; }
-  const Date& date() const { return date_; }
-  const Release& release() const { return release_; }
+  const epochsentry::Date& date() const { return date_; }
+  const epochsentry::Release& release() const { return release_; }
 
   bool operator==(const Bound& o) const {
-    return kind_ == o.kind_ && (kind_ == Kind::Nightly ? date_ == o.date_ : release_ == o.release_);
+    return kind_ == o.kind_ && (kind_ == Kind::Date ? date_ == o.date_ : release_ == o.release_);
   }
 
  private:
-  Bound(Kind kind, Date date, Release release) : kind_(kind), date_(date), release_(release) {}
+  Bound(Kind kind, epochsentry::Date date, epochsentry::Release release)
+      : kind_(kind), date_(date), release_(release) {}
 
   Kind kind_;
-  Date date_;
-  Release release_;
+  epochsentry::Date date_;
+  epochsentry::Release release_;
 };
 
 namespace bound {
 
 // Chooses by the first token: a literal starting with a digit is a release when it holds
 // a `.` and a date otherwise.
-Result<Bound> parse(proc_macro::Group group, IterImpl& cursor);
+Result<Bound> parse(proc_macro::Group group, Cursor& cursor);
 
 }  // namespace bound
 }  // namespace epochsentry

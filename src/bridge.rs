@@ -9,21 +9,6 @@ use std::mem;
 use std::panic::{self, AssertUnwindSafe};
 use std::slice;
 
-/// The macros, numbered as `entry::Macro` in `src/entry.hpp` numbers them.
-#[derive(Clone, Copy)]
-pub enum Macro {
-    Stable = 0,
-    Beta = 1,
-    Nightly = 2,
-    Since = 3,
-    Before = 4,
-    Not = 5,
-    Any = 6,
-    All = 7,
-    Attr = 8,
-    Cfg = 9,
-}
-
 /// Statuses of `fetch` and `deliver`.
 const OK: u8 = 0;
 const FAILED: u8 = 1;
@@ -56,7 +41,8 @@ struct Host {
 
 extern "C" {
     fn epochsentry_expand(
-        macro_index: u32,
+        name: *const u8,
+        name_size: usize,
         args: u32,
         args_empty: u8,
         item: u32,
@@ -65,10 +51,10 @@ extern "C" {
     );
 }
 
-/// Runs one macro invocation in the core. `cfg` passes its input as `args` and an empty
-/// `item`. A failure inside the core ends the invocation with a panic, which the compiler
+/// Runs the macro registered under `name` in the core. `cfg` passes its input as `args`
+/// and an empty `item`. A failure inside the core ends the invocation with a panic, which the compiler
 /// reports as an error of the macro.
-pub fn expand(which: Macro, args: TokenStream, item: TokenStream) -> TokenStream {
+pub fn expand(name: &str, args: TokenStream, item: TokenStream) -> TokenStream {
     let (args_empty, item_empty) = (args.is_empty(), item.is_empty());
     let mut context = Context {
         trees: Vec::new(),
@@ -86,7 +72,8 @@ pub fn expand(which: Macro, args: TokenStream, item: TokenStream) -> TokenStream
     // outlives it; it never unwinds.
     unsafe {
         epochsentry_expand(
-            which as u32,
+            name.as_ptr(),
+            name.len(),
             ARGS,
             args_empty as u8,
             ITEM,

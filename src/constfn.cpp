@@ -54,7 +54,7 @@ Qualifiers from_ident(const Ident& ident) {
 }
 
 Result<TokenStream> insert_const(TokenStream item, Span const_span) {
-  IterImpl cursor = iter::new_(std::move(item));
+  Cursor cursor(std::move(item));
   TokenStream out;
   Pending pending;
   while (std::optional<TokenTree> tree = cursor.next()) {
@@ -73,7 +73,7 @@ Result<TokenStream> insert_const(TokenStream item, Span const_span) {
     pending.flush_into(out);
     out.push(std::move(*tree));
   }
-  return Error::new_(const_span, "only allowed on a fn item");
+  return Error::at(const_span, "only allowed on a fn item");
 }
 
 }  // namespace epochsentry::constfn

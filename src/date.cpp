@@ -27,7 +27,7 @@ constexpr std::uint64_t MONTH_LIMIT = 13;
 constexpr std::uint64_t DAY_LIMIT = 32;
 
 // The three literals of `year-month-day`, taken before any of them is read as a number.
-std::optional<std::array<proc_macro::Literal, 3>> take_fields(IterImpl& cursor) {
+std::optional<std::array<proc_macro::Literal, 3>> take_fields(Cursor& cursor) {
   Result<proc_macro::Literal> year = token::parse_literal(cursor);
   if (!year || !token::parse_punct(cursor, '-')) return std::nullopt;
   Result<proc_macro::Literal> month = token::parse_literal(cursor);
@@ -44,7 +44,7 @@ std::optional<std::uint64_t> field(const proc_macro::Literal& literal, std::uint
   return value;
 }
 
-std::optional<Date> read(IterImpl& cursor) {
+std::optional<Date> read(Cursor& cursor) {
   std::optional<std::array<proc_macro::Literal, 3>> fields = take_fields(cursor);
   if (!fields) return std::nullopt;
   std::optional<std::uint64_t> year = field((*fields)[0], YEAR_LIMIT);
@@ -57,7 +57,7 @@ std::optional<Date> read(IterImpl& cursor) {
 
 }  // namespace
 
-Result<Date> parse(proc_macro::Group group, IterImpl& cursor) {
+Result<Date> parse(proc_macro::Group group, Cursor& cursor) {
   std::optional<Date> date = read(cursor);
   if (!date) {
     return Error::group(std::move(group),

@@ -33,7 +33,7 @@ struct Date {
 namespace date {
 
 // Reads `year-month-day` from the group's contents; one message for every failure.
-Result<Date> parse(proc_macro::Group group, IterImpl& cursor);
+Result<Date> parse(proc_macro::Group group, Cursor& cursor);
 
 }  // namespace date
 }  // namespace epochsentry

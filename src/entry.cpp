@@ -6,6 +6,7 @@
 
 #include "attr.hpp"
 #include "expand.hpp"
+#include "expr.hpp"
 #include "result.hpp"
 
 namespace epochsentry::entry {
@@ -16,9 +17,9 @@ using proc_macro::TokenStream;
 
 namespace {
 
-// The selector attributes, indexed by `Macro`; each reads its own name as the keyword.
-constexpr std::string_view SELECTOR_NAMES[] = {"stable", "beta", "nightly", "since",
-                                               "before", "not",  "any",     "all"};
+constexpr std::size_t SELECTOR_COUNT = std::size(expr::KEYWORDS);
+static_assert(SELECTOR_COUNT == static_cast<std::size_t>(Macro::Attr),
+              "a selector attribute for every keyword, and no other macro before `attr`");
 
 TokenStream or_compile_error(Result<TokenStream> result) {
   if (!result) return std::move(result).error().into_compile_error();
@@ -39,15 +40,30 @@ TokenStream cfg(TokenStream input) {
 
 }  // namespace
 
+std::string_view name(Macro macro) {
+  switch (macro) {
+    case Macro::Attr: return "attr";
+    case Macro::Cfg: return "cfg";
+    default: return expr::KEYWORDS[static_cast<std::size_t>(macro)];
+  }
+}
+
+std::optional<Macro> named(std::string_view name) {
+  for (std::size_t index = 0; index < MACRO_COUNT; ++index) {
+    const auto macro = static_cast<Macro>(index);
+    if (entry::name(macro) == name) return macro;
+  }
+  return std::nullopt;
+}
+
 TokenStream expand(Macro macro, TokenStream args, TokenStream item) {
   switch (macro) {
     case Macro::Attr: return attr(std::move(args), std::move(item));
     case Macro::Cfg: return cfg(std::move(args));
-    default: break;
+    default:
+      return or_compile_error(
+          expand::selector_attribute(name(macro), std::move(args), std::move(item)));
   }
-  const auto index = static_cast<std::uint32_t>(macro);
-  if (index >= std::size(SELECTOR_NAMES)) proc_macro::internal_error("unknown macro");
-  return or_compile_error(expand::cfg(SELECTOR_NAMES[index], std::move(args), std::move(item)));
 }
 
 }  // namespace epochsentry::entry

@@ -17,16 +17,10 @@ using proc_macro::TokenTree;
 Error::Error(Span begin, Span end, std::string message)
     : message_(std::move(message)), begin_(begin), end_(end) {}
 
-Error Error::new_(Span span, std::string_view message) {
-  return new2(span, span, std::string(message));
-}
+Error Error::at(Span span, std::string message) { return Error(span, span, std::move(message)); }
 
-Error Error::new2(Span begin, Span end, std::string message) {
+Error Error::spanning(Span begin, Span end, std::string message) {
   return Error(begin, end, std::move(message));
-}
-
-Error Error::group(Group group, const char* message) {
-  return Error::group(std::move(group), std::string(message));
 }
 
 Error Error::group(Group group, std::string message) {
@@ -36,7 +30,7 @@ Error Error::group(Group group, std::string message) {
   const Span begin = first ? first->span() : whole;
   Span end = begin;
   while (std::optional<TokenTree> tree = trees.next()) end = tree->span();
-  return new2(begin, end, std::move(message));
+  return spanning(begin, end, std::move(message));
 }
 
 TokenStream Error::into_compile_error() && {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 #include "proc_macro.hpp"
 
@@ -12,12 +11,11 @@ namespace epochsentry {
 class Error {
  public:
   // Points at one span.
-  static Error new_(proc_macro::Span span, std::string_view message);
+  static Error at(proc_macro::Span span, std::string message);
   // Covers the range from `begin` to `end`.
-  static Error new2(proc_macro::Span begin, proc_macro::Span end, std::string message);
+  static Error spanning(proc_macro::Span begin, proc_macro::Span end, std::string message);
   // Covers the contents of the group: from its first to its last token, or the group
   // itself when it is empty.
-  static Error group(proc_macro::Group group, const char* message);
   static Error group(proc_macro::Group group, std::string message);
 
   const std::string& message() const { return message_; }

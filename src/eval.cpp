@@ -30,8 +30,8 @@ bool reaches(const Channel& channel, const Date& date) {
 // Whether `since(bound)` holds; `before(bound)` is its exact negation on every channel.
 bool reaches(const Version& version, const Bound& bound) {
   switch (bound.kind()) {
-    case Bound::Kind::Nightly: return reaches(version.channel, bound.date());
-    case Bound::Kind::Stable: return reaches(version, bound.release());
+    case Bound::Kind::Date: return reaches(version.channel, bound.date());
+    case Bound::Kind::Release: return reaches(version, bound.release());
   }
   proc_macro::internal_error("a bound that is neither a release nor a date");
 }

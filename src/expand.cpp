@@ -42,7 +42,7 @@ TokenStream cfg_attr_all(TokenStream attributes) {
 }  // namespace
 
 Result<bool> selector_holds(TokenStream selector) {
-  IterImpl cursor = iter::new_(std::move(selector));
+  Cursor cursor(std::move(selector));
   Result<Expr> expr = expr::parse(cursor);
   if (!expr) return std::move(expr).error();
   Status end = token::parse_end(cursor);
@@ -50,7 +50,7 @@ Result<bool> selector_holds(TokenStream selector) {
   return expr->eval(BUILD_VERSION);
 }
 
-Result<TokenStream> cfg(std::string_view name, TokenStream args, TokenStream item) {
+Result<TokenStream> selector_attribute(std::string_view name, TokenStream args, TokenStream item) {
   TokenStream selector(call_site_ident(std::string(name)));
   if (!args.is_empty()) selector.push(Group(Delimiter::Parenthesis, std::move(args)));
   Result<bool> holds = selector_holds(std::move(selector));

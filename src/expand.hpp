@@ -16,8 +16,9 @@ Result<bool> selector_holds(proc_macro::TokenStream selector);
 // A selector attribute named `name`: the item behind the allow prefix when the selector
 // `name(args)` (or bare `name` for empty `args`) holds, else nothing. The item is never
 // read.
-Result<proc_macro::TokenStream> cfg(std::string_view name, proc_macro::TokenStream args,
-                                    proc_macro::TokenStream item);
+Result<proc_macro::TokenStream> selector_attribute(std::string_view name,
+                                                   proc_macro::TokenStream args,
+                                                   proc_macro::TokenStream item);
 
 // `#[allow(clippy::incompatible_msrv)]` in front of the item, whose trees are not read.
 proc_macro::TokenStream allow_incompatible_msrv(proc_macro::TokenStream item);

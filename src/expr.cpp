@@ -14,7 +14,7 @@ using proc_macro::Ident;
 using proc_macro::Span;
 using proc_macro::TokenTree;
 
-Expr Expr::not_(Expr operand) {
+Expr Expr::negation(Expr operand) {
   // Not through an initializer list, which would copy the whole operand tree.
   std::vector<Expr> children;
   children.push_back(std::move(operand));
@@ -25,28 +25,25 @@ namespace expr {
 
 namespace {
 
-constexpr std::string_view KEYWORD_LIST =
-    "expected one of `stable`, `beta`, `nightly`, `since`, `before`, `not`, `any`, `all`";
-
-Result<Expr> parse_at(IterImpl& cursor, int depth);
-Result<std::vector<Expr>> parse_list_at(IterImpl& cursor, int depth);
+Result<Expr> parse_at(Cursor& cursor, int depth);
+Result<std::vector<Expr>> parse_list_at(Cursor& cursor, int depth);
 
 // What may follow an argument inside its parentheses: one trailing comma, then nothing.
-Status finish(IterImpl& inner) {
+Status finish(Cursor& inner) {
   token::parse_optional_punct(inner, ',');
   return token::parse_end(inner);
 }
 
 // `read` takes the group for its error position and a cursor over a copy of its contents.
 template <typename T>
-using Reader = Result<T> (*)(Group group, IterImpl& cursor);
+using Reader = Result<T> (*)(Group group, Cursor& cursor);
 
 template <typename T>
-Result<Expr> required_argument(const Ident& keyword, IterImpl& cursor, Reader<T> read,
+Result<Expr> required_argument(const Ident& keyword, Cursor& cursor, Reader<T> read,
                                Expr (*make)(T)) {
   Result<Group> group = token::parse_paren(keyword, cursor);
   if (!group) return std::move(group).error();
-  IterImpl inner(group->stream());
+  Cursor inner(group->stream());
   Result<T> value = read(std::move(*group), inner);
   if (!value) return std::move(value).error();
   Status end = finish(inner);
@@ -56,7 +53,7 @@ Result<Expr> required_argument(const Ident& keyword, IterImpl& cursor, Reader<T>
 
 // Without a parenthesized group next, the keyword stands alone and the next token is left.
 template <typename T>
-Result<Expr> optional_argument(const Ident& keyword, IterImpl& cursor, Reader<T> read,
+Result<Expr> optional_argument(const Ident& keyword, Cursor& cursor, Reader<T> read,
                                Expr (*make)(T), Expr alone) {
   const TokenTree* next = cursor.peek();
   if (next == nullptr || !next->is_group(Delimiter::Parenthesis)) return alone;
@@ -65,37 +62,36 @@ Result<Expr> optional_argument(const Ident& keyword, IterImpl& cursor, Reader<T>
 
 // The contents of the group of `not`, `any` or `all`. The depth is bounded so that no
 // input, however deeply nested, can exhaust the stack of the compiler that runs us.
-Result<IterImpl> enter(const Ident& keyword, IterImpl& cursor, int depth) {
+Result<Cursor> enter(const Ident& keyword, Cursor& cursor, int depth) {
   Result<Group> group = token::parse_paren(keyword, cursor);
   if (!group) return std::move(group).error();
   if (depth >= MAX_DEPTH) {
     const Span span = group->span();
-    return Error::new2(span, span,
-                       "selector nested deeper than " + std::to_string(MAX_DEPTH) + " levels");
+    return Error::at(span, "selector nested deeper than " + std::to_string(MAX_DEPTH) + " levels");
   }
-  return IterImpl(std::move(*group).take_stream());
+  return Cursor(std::move(*group).take_stream());
 }
 
-Result<Expr> parse_not(const Ident& keyword, IterImpl& cursor, int depth) {
-  Result<IterImpl> inner = enter(keyword, cursor, depth);
+Result<Expr> parse_not(const Ident& keyword, Cursor& cursor, int depth) {
+  Result<Cursor> inner = enter(keyword, cursor, depth);
   if (!inner) return std::move(inner).error();
   Result<Expr> operand = parse_at(*inner, depth + 1);
   if (!operand) return std::move(operand).error();
   Status end = finish(*inner);
   if (!end) return std::move(end).error();
-  return Expr::not_(std::move(operand).value());
+  return Expr::negation(std::move(operand).value());
 }
 
-Result<Expr> parse_list(const Ident& keyword, IterImpl& cursor, int depth,
+Result<Expr> parse_list(const Ident& keyword, Cursor& cursor, int depth,
                         Expr (*make)(std::vector<Expr>)) {
-  Result<IterImpl> inner = enter(keyword, cursor, depth);
+  Result<Cursor> inner = enter(keyword, cursor, depth);
   if (!inner) return std::move(inner).error();
   Result<std::vector<Expr>> list = parse_list_at(*inner, depth + 1);
   if (!list) return std::move(list).error();
   return make(std::move(list).value());
 }
 
-Result<Expr> parse_keyword(const Ident& keyword, IterImpl& cursor, int depth) {
+Result<Expr> parse_keyword(const Ident& keyword, Cursor& cursor, int depth) {
   const std::string& word = keyword.text();
   if (word == "stable") {
     return optional_argument(keyword, cursor, release::parse, Expr::release, Expr::stable());
@@ -109,18 +105,18 @@ Result<Expr> parse_keyword(const Ident& keyword, IterImpl& cursor, int depth) {
   if (word == "not") return parse_not(keyword, cursor, depth);
   if (word == "any") return parse_list(keyword, cursor, depth, Expr::any);
   if (word == "all") return parse_list(keyword, cursor, depth, Expr::all);
-  return Error::new_(keyword.span(), KEYWORD_LIST);
+  return Error::at(keyword.span(), keyword_list_message());
 }
 
-Result<Expr> parse_at(IterImpl& cursor, int depth) {
+Result<Expr> parse_at(Cursor& cursor, int depth) {
   std::optional<TokenTree> tree = cursor.next();
-  if (!tree) return Error::new_(Span::call_site(), KEYWORD_LIST);
+  if (!tree) return Error::at(Span::call_site(), keyword_list_message());
   const Ident* keyword = tree->ident();
-  if (keyword == nullptr) return Error::new_(tree->span(), KEYWORD_LIST);
+  if (keyword == nullptr) return Error::at(tree->span(), keyword_list_message());
   return parse_keyword(*keyword, cursor, depth);
 }
 
-Result<std::vector<Expr>> parse_list_at(IterImpl& cursor, int depth) {
+Result<std::vector<Expr>> parse_list_at(Cursor& cursor, int depth) {
   std::vector<Expr> list;
   while (cursor.peek() != nullptr) {
     Result<Expr> element = parse_at(cursor, depth);
@@ -135,11 +131,20 @@ Result<std::vector<Expr>> parse_list_at(IterImpl& cursor, int depth) {
 
 }  // namespace
 
-Result<Expr> parse(IterImpl& cursor) { return parse_at(cursor, 0); }
-
-Result<std::vector<Expr>> parse_comma_separated(IterImpl& cursor) {
-  return parse_list_at(cursor, 0);
+std::string keyword_list_message() {
+  std::string message = "expected one of ";
+  for (std::string_view keyword : KEYWORDS) {
+    if (keyword != KEYWORDS[0]) message += ", ";
+    message += '`';
+    message += keyword;
+    message += '`';
+  }
+  return message;
 }
+
+Result<Expr> parse(Cursor& cursor) { return parse_at(cursor, 0); }
+
+Result<std::vector<Expr>> parse_comma_separated(Cursor& cursor) { return parse_list_at(cursor, 0); }
 
 }  // namespace expr
 }  // namespace epochsentry

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -34,7 +36,7 @@ class Expr {
   static Expr since(Bound bound) { return Expr(Kind::Since, bound); }
   static Expr before(Bound bound) { return Expr(Kind::Before, bound); }
   static Expr release(epochsentry::Release release) { return Expr(Kind::Release, release); }
-  static Expr not_(Expr operand);
+  static Expr negation(Expr operand);
   static Expr any(std::vector<Expr> children) { return Expr(Kind::Any, std::move(children)); }
   static Expr all(std::vector<Expr> children) { return Expr(Kind::All, std::move(children)); }
 
@@ -62,6 +64,14 @@ class Expr {
 
 namespace expr {
 
+// The words a selector starts with, in the order the parser tries them and its message
+// lists them. Each also names the selector attribute that reads it.
+constexpr std::string_view KEYWORDS[] = {"stable", "beta", "nightly", "since",
+                                         "before", "not",  "any",     "all"};
+
+// "expected one of `stable`, ...": the message where no selector starts.
+std::string keyword_list_message();
+
 // Selectors nest no deeper than this; deeper input is answered with "selector nested
 // deeper than 256 levels" at the whole span of the first group that goes too deep. Parsing
 // takes 0.6 to 1.3 KB of stack a level (g++ and clang++, -O0 and -O2), so the bound keeps
@@ -70,9 +80,9 @@ namespace expr {
 constexpr int MAX_DEPTH = 256;
 
 // Reads exactly one selector; what follows it is left in the cursor.
-Result<Expr> parse(IterImpl& cursor);
+Result<Expr> parse(Cursor& cursor);
 // Reads selectors separated by commas, with one optional trailing comma, up to the end.
-Result<std::vector<Expr>> parse_comma_separated(IterImpl& cursor);
+Result<std::vector<Expr>> parse_comma_separated(Cursor& cursor);
 
 }  // namespace expr
 }  // namespace epochsentry

@@ -39,14 +39,12 @@ void fail(const EpochsentryHost& host, std::string_view message) {
 
 std::vector<std::uint8_t> expand_to_wire(const EpochsentryHost& host, const Invocation& call,
                                          Expand expand) {
-  if (call.macro_index >= entry::MACRO_COUNT) {
-    proc_macro::internal_error("no macro has the index " + std::to_string(call.macro_index));
-  }
+  const std::optional<entry::Macro> macro = entry::named(call.name);
+  if (!macro) proc_macro::internal_error("no macro is named `" + std::string(call.name) + "`");
   const HostSource source(host);
   TokenStream args = TokenStream::foreign(Foreign{&source, call.args, call.args_empty});
   TokenStream item = TokenStream::foreign(Foreign{&source, call.item, call.item_empty});
-  const TokenStream output =
-      expand(static_cast<entry::Macro>(call.macro_index), std::move(args), std::move(item));
+  const TokenStream output = expand(*macro, std::move(args), std::move(item));
   return wire::write_output(output, source);
 }
 
@@ -73,9 +71,9 @@ void run(const EpochsentryHost& host, const Invocation& invocation, Expand expan
 
 }  // namespace epochsentry::ffi
 
-extern "C" void epochsentry_expand(std::uint32_t macro_index, std::uint32_t args,
+extern "C" void epochsentry_expand(const char* name, std::size_t name_size, std::uint32_t args,
                                    std::uint8_t args_empty, std::uint32_t item,
                                    std::uint8_t item_empty, const EpochsentryHost* host) noexcept {
-  epochsentry::ffi::run(*host, {macro_index, args, args_empty != 0, item, item_empty != 0},
+  epochsentry::ffi::run(*host, {{name, name_size}, args, args_empty != 0, item, item_empty != 0},
                         epochsentry::entry::expand);
 }

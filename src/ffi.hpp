@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "entry.hpp"
@@ -24,9 +25,10 @@ struct EpochsentryHost {
   void (*deliver)(void* ctx, std::uint8_t status, const std::uint8_t* data, std::size_t size);
 };
 
-// `macro_index` is an `entry::Macro`; `cfg` takes its input as `args` and an empty item.
-void epochsentry_expand(std::uint32_t macro_index, std::uint32_t args, std::uint8_t args_empty,
-                        std::uint32_t item, std::uint8_t item_empty,
+// Runs the macro registered under the `name_size` bytes at `name`; `cfg` takes its
+// input as `args` and an empty item.
+void epochsentry_expand(const char* name, std::size_t name_size, std::uint32_t args,
+                        std::uint8_t args_empty, std::uint32_t item, std::uint8_t item_empty,
                         const EpochsentryHost* host) noexcept;
 }
 
@@ -37,7 +39,7 @@ constexpr std::uint8_t FAILED = 1;
 
 // The arguments of `epochsentry_expand`.
 struct Invocation {
-  std::uint32_t macro_index;
+  std::string_view name;
   std::uint32_t args;
   bool args_empty;
   std::uint32_t item;

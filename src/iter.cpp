@@ -7,9 +7,9 @@ namespace epochsentry {
 using proc_macro::TokenStream;
 using proc_macro::TokenTree;
 
-IterImpl::IterImpl(TokenStream stream) { stack_.push_back(std::move(stream).into_iter()); }
+Cursor::Cursor(TokenStream stream) { stack_.push_back(std::move(stream).into_iter()); }
 
-std::optional<TokenTree> IterImpl::next() {
+std::optional<TokenTree> Cursor::next() {
   if (lookahead_) return std::exchange(lookahead_, std::nullopt);
   // An explicit stack rather than recursion, so invisible groups nest to any depth.
   while (!stack_.empty()) {
@@ -25,7 +25,7 @@ std::optional<TokenTree> IterImpl::next() {
   return std::nullopt;
 }
 
-const TokenTree* IterImpl::peek() {
+const TokenTree* Cursor::peek() {
   if (!lookahead_) lookahead_ = next();
   return lookahead_ ? &*lookahead_ : nullptr;
 }

@@ -9,9 +9,9 @@
 
 namespace epochsentry {
 
-class IterImpl {
+class Cursor {
  public:
-  explicit IterImpl(proc_macro::TokenStream stream);
+  explicit Cursor(proc_macro::TokenStream stream);
 
   std::optional<proc_macro::TokenTree> next();
   // The next token, left in place; nullptr at the end.
@@ -21,9 +21,5 @@ class IterImpl {
   std::vector<proc_macro::TokenStream::IntoIter> stack_;
   std::optional<proc_macro::TokenTree> lookahead_;
 };
-
-namespace iter {
-inline IterImpl new_(proc_macro::TokenStream stream) { return IterImpl(std::move(stream)); }
-}  // namespace iter
 
 }  // namespace epochsentry

@@ -233,7 +233,7 @@ use proc_macro::TokenStream;
 /// ```
 #[proc_macro_attribute]
 pub fn stable(args: TokenStream, item: TokenStream) -> TokenStream {
-    bridge::expand(bridge::Macro::Stable, args, item)
+    bridge::expand("stable", args, item)
 }
 
 /// Keeps the item on a beta compiler. It takes no arguments: `since(1.81)` and the like
@@ -257,7 +257,7 @@ pub fn stable(args: TokenStream, item: TokenStream) -> TokenStream {
 /// ```
 #[proc_macro_attribute]
 pub fn beta(args: TokenStream, item: TokenStream) -> TokenStream {
-    bridge::expand(bridge::Macro::Beta, args, item)
+    bridge::expand("beta", args, item)
 }
 
 /// Keeps the item on a nightly or dev compiler; with a date, `#[nightly(2026-05-19)]`,
@@ -291,7 +291,7 @@ pub fn beta(args: TokenStream, item: TokenStream) -> TokenStream {
 /// ```
 #[proc_macro_attribute]
 pub fn nightly(args: TokenStream, item: TokenStream) -> TokenStream {
-    bridge::expand(bridge::Macro::Nightly, args, item)
+    bridge::expand("nightly", args, item)
 }
 
 /// Keeps the item from a release on, `#[since(1.84)]`, `#[since(1.84.1)]`, on every
@@ -315,7 +315,7 @@ pub fn nightly(args: TokenStream, item: TokenStream) -> TokenStream {
 /// ```
 #[proc_macro_attribute]
 pub fn since(args: TokenStream, item: TokenStream) -> TokenStream {
-    bridge::expand(bridge::Macro::Since, args, item)
+    bridge::expand("since", args, item)
 }
 
 /// Keeps the item before a release, `#[before(1.80)]`, on every channel, or before a
@@ -341,7 +341,7 @@ pub fn since(args: TokenStream, item: TokenStream) -> TokenStream {
 /// ```
 #[proc_macro_attribute]
 pub fn before(args: TokenStream, item: TokenStream) -> TokenStream {
-    bridge::expand(bridge::Macro::Before, args, item)
+    bridge::expand("before", args, item)
 }
 
 /// Keeps the item when its one selector does not hold: `#[not(nightly)]`,
@@ -359,7 +359,7 @@ pub fn before(args: TokenStream, item: TokenStream) -> TokenStream {
 /// ```
 #[proc_macro_attribute]
 pub fn not(args: TokenStream, item: TokenStream) -> TokenStream {
-    bridge::expand(bridge::Macro::Not, args, item)
+    bridge::expand("not", args, item)
 }
 
 /// Keeps the item when one of its selectors holds: `#[any(stable, beta)]`.
@@ -381,7 +381,7 @@ pub fn not(args: TokenStream, item: TokenStream) -> TokenStream {
 /// ```
 #[proc_macro_attribute]
 pub fn any(args: TokenStream, item: TokenStream) -> TokenStream {
-    bridge::expand(bridge::Macro::Any, args, item)
+    bridge::expand("any", args, item)
 }
 
 /// Keeps the item when all of its selectors hold: `#[all(since(1.80), not(nightly))]`.
@@ -406,7 +406,7 @@ pub fn any(args: TokenStream, item: TokenStream) -> TokenStream {
 /// ```
 #[proc_macro_attribute]
 pub fn all(args: TokenStream, item: TokenStream) -> TokenStream {
-    bridge::expand(bridge::Macro::All, args, item)
+    bridge::expand("all", args, item)
 }
 
 /// When its selector holds, adds attributes to the item, `#[attr(since(1.27),
@@ -445,7 +445,7 @@ pub fn all(args: TokenStream, item: TokenStream) -> TokenStream {
 /// ```
 #[proc_macro_attribute]
 pub fn attr(args: TokenStream, item: TokenStream) -> TokenStream {
-    bridge::expand(bridge::Macro::Attr, args, item)
+    bridge::expand("attr", args, item)
 }
 
 /// `true` when the selector holds, else `false`, as a boolean literal:
@@ -466,5 +466,5 @@ pub fn attr(args: TokenStream, item: TokenStream) -> TokenStream {
 /// ```
 #[proc_macro]
 pub fn cfg(input: TokenStream) -> TokenStream {
-    bridge::expand(bridge::Macro::Cfg, input, TokenStream::new())
+    bridge::expand("cfg", input, TokenStream::new())
 }

@@ -20,7 +20,7 @@ std::optional<std::uint16_t> number(std::string_view text) {
 }
 
 // `1.31` is one literal; a patch arrives as a `.` and a second literal.
-std::optional<Release> read(IterImpl& cursor) {
+std::optional<Release> read(Cursor& cursor) {
   Result<proc_macro::Literal> head = token::parse_literal(cursor);
   if (!head) return std::nullopt;
   std::string_view text = head->text();
@@ -37,7 +37,7 @@ std::optional<Release> read(IterImpl& cursor) {
 
 }  // namespace
 
-Result<Release> parse(proc_macro::Group group, IterImpl& cursor) {
+Result<Release> parse(proc_macro::Group group, Cursor& cursor) {
   std::optional<Release> release = read(cursor);
   if (!release) return Error::group(std::move(group), "expected rustc release number, like 1.31");
   return *release;

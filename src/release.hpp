@@ -19,7 +19,7 @@ struct Release {
 namespace release {
 
 // Reads `1.minor` or `1.minor.patch` from the group's contents; one message for every failure.
-Result<Release> parse(proc_macro::Group group, IterImpl& cursor);
+Result<Release> parse(proc_macro::Group group, Cursor& cursor);
 
 }  // namespace release
 }  // namespace epochsentry

@@ -14,7 +14,7 @@ using proc_macro::TokenTree;
 namespace {
 
 // Takes the token that a `peek` has just shown; it cannot have gone in between.
-TokenTree take_peeked(IterImpl& cursor) {
+TokenTree take_peeked(Cursor& cursor) {
   std::optional<TokenTree> tree = cursor.next();
   if (!tree) proc_macro::internal_error("the peeked token is gone from the cursor");
   return std::move(*tree);
@@ -27,49 +27,49 @@ Span span_or_call_site(const std::optional<TokenTree>& tree) {
 
 }  // namespace
 
-Result<Group> parse_paren(const Ident& introducer, IterImpl& cursor) {
+Result<Group> parse_paren(const Ident& introducer, Cursor& cursor) {
   const TokenTree* next = cursor.peek();
   if (next == nullptr) {
     const Span span = introducer.span();
-    return Error::new2(span, span, "expected `(` after `" + introducer.text() + "`");
+    return Error::at(span, "expected `(` after `" + introducer.text() + "`");
   }
-  if (!next->is_group(Delimiter::Parenthesis)) return Error::new_(next->span(), "expected `(`");
+  if (!next->is_group(Delimiter::Parenthesis)) return Error::at(next->span(), "expected `(`");
   TokenTree tree = take_peeked(cursor);
   Group* group = tree.group();
   if (group == nullptr) proc_macro::internal_error("the peeked group is no longer a group");
   return std::move(*group);
 }
 
-Status parse_punct(IterImpl& cursor, char ch) {
+Status parse_punct(Cursor& cursor, char ch) {
   std::optional<TokenTree> tree = cursor.next();
   if (tree && tree->is_punct(ch)) return success();
   const Span span = span_or_call_site(tree);
-  return Error::new2(span, span, std::string("expected `") + ch + "`");
+  return Error::at(span, std::string("expected `") + ch + "`");
 }
 
-Result<Literal> parse_literal(IterImpl& cursor) {
+Result<Literal> parse_literal(Cursor& cursor) {
   std::optional<TokenTree> tree = cursor.next();
   if (tree && tree->literal() != nullptr) return *tree->literal();
-  return Error::new_(span_or_call_site(tree), "expected literal");
+  return Error::at(span_or_call_site(tree), "expected literal");
 }
 
-bool parse_optional_punct(IterImpl& cursor, char ch) {
+bool parse_optional_punct(Cursor& cursor, char ch) {
   const TokenTree* next = cursor.peek();
   if (next == nullptr || !next->is_punct(ch)) return false;
   take_peeked(cursor);
   return true;
 }
 
-std::optional<Span> parse_optional_keyword(IterImpl& cursor, std::string_view keyword) {
+std::optional<Span> parse_optional_keyword(Cursor& cursor, std::string_view keyword) {
   const TokenTree* next = cursor.peek();
   if (next == nullptr || !next->is_ident(keyword)) return std::nullopt;
   return take_peeked(cursor).span();
 }
 
-Status parse_end(IterImpl& cursor) {
+Status parse_end(Cursor& cursor) {
   std::optional<TokenTree> tree = cursor.next();
   if (!tree) return success();
-  return Error::new_(tree->span(), "unexpected token");
+  return Error::at(tree->span(), "unexpected token");
 }
 
 }  // namespace epochsentry::token

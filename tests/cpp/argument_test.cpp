@@ -48,12 +48,12 @@ struct Outcome {
 };
 
 template <typename T>
-Outcome<T> run(Result<T> (*parse)(Group, IterImpl&), std::string_view source) {
+Outcome<T> run(Result<T> (*parse)(Group, Cursor&), std::string_view source) {
   Input in("(" + std::string(source) + ")");
   std::optional<TokenTree> tree = in.cursor().next();
   if (!tree || !tree->group()) proc_macro::internal_error("a test argument must lex as a group");
   Group group = std::move(*tree->group());
-  IterImpl inner(group.stream());
+  Cursor inner(group.stream());
   Result<T> result = parse(std::move(group), inner);
   Outcome<T> outcome;
   outcome.error = in.error_of(result);
@@ -74,7 +74,7 @@ struct Case {
 };
 
 template <typename T, std::size_t N>
-void check(Result<T> (*parse)(Group, IterImpl&), const Case<T> (&cases)[N]) {
+void check(Result<T> (*parse)(Group, Cursor&), const Case<T> (&cases)[N]) {
   for (const Case<T>& c : cases) {
     SCOPED_TRACE(c.source);
     Outcome<T> outcome = run(parse, c.source);
@@ -156,7 +156,7 @@ TEST_F(Arguments, Release) {
 }
 
 TEST_F(Arguments, TheTokenizerSplitsAPatchedReleaseIntoThreeTokens) {
-  IterImpl cursor(text::lex_ok("1.31.2").stream);
+  Cursor cursor(text::lex_ok("1.31.2").stream);
   std::optional<TokenTree> minor = cursor.next(), dot = cursor.next(), patch = cursor.next();
   ASSERT_TRUE(minor && minor->literal() && dot && dot->punct() && patch && patch->literal());
   EXPECT_EQ(minor->literal()->text(), "1.31");
@@ -171,7 +171,7 @@ TEST_F(Arguments, ReleaseIgnoresTheSpacingOfTheDot) {
     contents.push(Punct('.', spacing));
     contents.push(Literal("2", Span::call_site()));
     Group group(Delimiter::Parenthesis, contents);
-    IterImpl cursor(std::move(contents));
+    Cursor cursor(std::move(contents));
     Result<Release> release = release::parse(std::move(group), cursor);
     ASSERT_TRUE(release);
     EXPECT_EQ(*release, (Release{31, 2}));
@@ -215,11 +215,11 @@ TEST_F(Arguments, Date) {
 TEST_F(Arguments, BoundChoosesByItsFirstToken) {
   using B = Bound;
   const Case<Bound> cases[] = {
-      {"1.34", B::stable({34, {}}), {}},
-      {"1.31.2", B::stable({31, 2}), {}},
-      {"2025-01-01", B::nightly({2025, 1, 1}), {}},
-      {"«1.34»", B::stable({34, {}}), {}},
-      {"1.34, x", B::stable({34, {}}), {}, ", x"},
+      {"1.34", B::release({34, {}}), {}},
+      {"1.31.2", B::release({31, 2}), {}},
+      {"2025-01-01", B::date({2025, 1, 1}), {}},
+      {"«1.34»", B::release({34, {}}), {}},
+      {"1.34, x", B::release({34, {}}), {}, ", x"},
       // A literal starting with a digit goes to the release or the date reader, whose
       // message it then gets.
       {"1", {}, Located{DATE_MESSAGE, "1", "1"}},

@@ -121,7 +121,7 @@ TEST(AttrParse, KeepsTheSelectorAndTheThenPart) {
   in = fixture::invocation("not(all()), inline, «must_use»", "");
   Result<attr::Args> attributes = attr::parse(std::move(in.args));
   ASSERT_TRUE(attributes.ok());
-  EXPECT_EQ(attributes->condition, Expr::not_(Expr::all({})));
+  EXPECT_EQ(attributes->condition, Expr::negation(Expr::all({})));
   const auto* tokens = std::get_if<attr::Then::Attribute>(&attributes->then.form());
   ASSERT_NE(tokens, nullptr);
   EXPECT_EQ(text::print(tokens->tokens), normalized("inline, must_use"));

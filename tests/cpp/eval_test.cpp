@@ -86,7 +86,7 @@ TEST(ExprEval, EdgeCasesOnStable1931) {
                          {"stable(1.93)", Expr::release(rel(93)), true},
                          {"stable(1.93.1)", Expr::release(rel(93, 1)), true},
                          {"before(2016-01-01)", before(Date{2016, 1, 1}), true},
-                         {"not(beta)", Expr::not_(Expr::beta()), true},
+                         {"not(beta)", Expr::negation(Expr::beta()), true},
                          {"all()", Expr::all({}), true},
                          {"any(beta, stable)", Expr::any({Expr::beta(), Expr::stable()}), true},
                          {"beta", Expr::beta(), false},
@@ -100,7 +100,7 @@ TEST(ExprEval, EdgeCasesOnStable1931) {
                          {"stable(1.93.0)", Expr::release(rel(93, 0)), false},
                          {"stable(1.92)", Expr::release(rel(92)), false},
                          {"any()", Expr::any({}), false},
-                         {"not(all())", Expr::not_(Expr::all({})), false},
+                         {"not(all())", Expr::negation(Expr::all({})), false},
                      });
 }
 
@@ -132,17 +132,17 @@ TEST(ExprEval, AnyAndAllLists) {
                  {"all(beta)", Expr::all({Expr::beta()}), false},
                  {"any(all(), beta)", Expr::any({Expr::all({}), Expr::beta()}), true},
                  {"all(any())", Expr::all({Expr::any({})}), false},
-                 {"not(any())", Expr::not_(Expr::any({})), true},
+                 {"not(any())", Expr::negation(Expr::any({})), true},
                  {"any(not(stable), all(stable, not(beta)))",
-                  Expr::any({Expr::not_(Expr::stable()),
-                             Expr::all({Expr::stable(), Expr::not_(Expr::beta())})}),
+                  Expr::any({Expr::negation(Expr::stable()),
+                             Expr::all({Expr::stable(), Expr::negation(Expr::beta())})}),
                   true},
              });
 }
 
 TEST(ExprEval, StackedNegations) {
-  const Expr twice = Expr::not_(Expr::not_(Expr::stable()));
-  const Expr thrice = Expr::not_(Expr::not_(Expr::not_(Expr::stable())));
+  const Expr twice = Expr::negation(Expr::negation(Expr::stable()));
+  const Expr thrice = Expr::negation(Expr::negation(Expr::negation(Expr::stable())));
   for (const Version& version : {STABLE, BETA, NIGHTLY, DEV}) {
     SCOPED_TRACE(testing::PrintToString(version));
     EXPECT_EQ(twice.eval(version), Expr::stable().eval(version));
@@ -169,18 +169,19 @@ std::vector<Version> version_grid() {
 std::vector<Bound> bound_grid() {
   std::vector<Bound> bounds;
   for (std::uint16_t minor : {0, 92, 93, 94, 65535}) {
-    bounds.push_back(Bound::stable(rel(minor)));
-    for (std::uint16_t patch : {0, 1, 2, 65535}) bounds.push_back(Bound::stable(rel(minor, patch)));
+    bounds.push_back(Bound::release(rel(minor)));
+    for (std::uint16_t patch : {0, 1, 2, 65535})
+      bounds.push_back(Bound::release(rel(minor, patch)));
   }
   for (Date date : {Date{0, 0, 0}, Date{2024, 12, 31}, Date{2025, 1, 1}, Date{2025, 1, 2},
                     Date{2025, 2, 0}, Date{65535, 255, 255}}) {
-    bounds.push_back(Bound::nightly(date));
+    bounds.push_back(Bound::date(date));
   }
   return bounds;
 }
 
 std::string describe(const Bound& bound) {
-  if (bound.kind() == Bound::Kind::Nightly) return bound.date().to_string();
+  if (bound.kind() == Bound::Kind::Date) return bound.date().to_string();
   const Release& r = bound.release();
   return "1." + std::to_string(r.minor) + (r.patch ? "." + std::to_string(*r.patch) : "");
 }
@@ -201,7 +202,7 @@ TEST(ExprEval, BeforeIsTheNegationOfSince) {
 TEST(ExprEval, ReleaseBoundsIgnoreTheChannel) {
   const std::vector<Version> versions = version_grid();
   for (const Bound& bound : bound_grid()) {
-    if (bound.kind() != Bound::Kind::Stable) continue;
+    if (bound.kind() != Bound::Kind::Release) continue;
     const Expr since_bound = Expr::since(bound);
     for (const Version& version : versions) {
       const Version on_stable{version.minor, version.patch, Channel::stable()};

@@ -74,9 +74,9 @@ TEST_F(ExprParse, EachVariantComesFromItsForm) {
       {"since(2025-01-01)", since(Date{2025, 1, 1}), ""},
       {"before(1.33)", before(rel(33)), ""},
       {"before(2025-01-01,)", before(Date{2025, 1, 1}), ""},
-      {"not(nightly)", Expr::not_(Expr::nightly()), ""},
-      {"not(nightly,)", Expr::not_(Expr::nightly()), ""},
-      {"not(not(stable))", Expr::not_(Expr::not_(Expr::stable())), ""},
+      {"not(nightly)", Expr::negation(Expr::nightly()), ""},
+      {"not(nightly,)", Expr::negation(Expr::nightly()), ""},
+      {"not(not(stable))", Expr::negation(Expr::negation(Expr::stable())), ""},
       {"any()", Expr::any({}), ""},
       {"all()", Expr::all({}), ""},
       {"any(stable, beta)", Expr::any(list({Expr::stable(), Expr::beta()})), ""},
@@ -84,7 +84,8 @@ TEST_F(ExprParse, EachVariantComesFromItsForm) {
       {"all(stable)", Expr::all(list({Expr::stable()})), ""},
       {"all(since(1.31), before(1.34))", Expr::all(list({since(rel(31)), before(rel(34))})), ""},
       {"any(not(beta), all(), nightly(2025-02-25))",
-       Expr::any(list({Expr::not_(Expr::beta()), Expr::all({}), Expr::date({2025, 2, 25})})), ""},
+       Expr::any(list({Expr::negation(Expr::beta()), Expr::all({}), Expr::date({2025, 2, 25})})),
+       ""},
       // What follows a selector is the caller's: only a parenthesized group is an argument,
       // and `beta` takes none.
       {"stable [1.34]", Expr::stable(), "[1.34]"},
@@ -329,7 +330,7 @@ class MillionNots : public proc_macro::Source {
 
 TEST_F(ExprParse, AMillionLevelsDeepStopsAtTheBound) {
   MillionNots source;
-  IterImpl cursor(TokenStream::foreign(Foreign{&source, 0, false}));
+  Cursor cursor(TokenStream::foreign(Foreign{&source, 0, false}));
   Result<Expr> result = expr::parse(cursor);
   ASSERT_FALSE(result);
   const Error error = std::move(result).error();
@@ -375,7 +376,7 @@ TEST_F(ExprParse, EveryShortTokenStreamGivesATreeOrAnError) {
     for (bool more = true; more;) {
       TokenStream stream;
       for (std::size_t pick : picks) stream.push(alphabet[pick]);
-      IterImpl cursor(std::move(stream));
+      Cursor cursor(std::move(stream));
       Result<Expr> result = expr::parse(cursor);
       if (result) {
         ++trees;

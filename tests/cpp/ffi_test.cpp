@@ -30,8 +30,8 @@ struct Call {
   Call(const char* args, const char* item) {
     const TokenStream args_stream = text::lex_ok(args).stream;
     const TokenStream item_stream = text::lex_ok(item).stream;
-    invocation = {static_cast<std::uint32_t>(Macro::Stable), compiler.input(args_stream),
-                  args_stream.is_empty(), compiler.input(item_stream), item_stream.is_empty()};
+    invocation = {"stable", compiler.input(args_stream), args_stream.is_empty(),
+                  compiler.input(item_stream), item_stream.is_empty()};
   }
 
   // The one delivery `expand` led to.
@@ -113,8 +113,7 @@ TEST(Ffi, EveryFailureInsideTheCoreIsDeliveredWithItsMessage) {
 // Through the exported function and the macros themselves.
 TEST(Ffi, TheExportedEntryRunsTheMacrosAndReportsFailures) {
   Call call("any(stable, beta, nightly)", "");
-  call.invocation.macro_index = static_cast<std::uint32_t>(Macro::Cfg);
-  epochsentry_expand(call.invocation.macro_index, call.invocation.args, call.invocation.args_empty,
+  epochsentry_expand("cfg", 3, call.invocation.args, call.invocation.args_empty,
                      call.invocation.item, call.invocation.item_empty, &call.compiler.host());
   ASSERT_EQ(call.compiler.deliveries().size(), 1u);
   ASSERT_EQ(call.compiler.deliveries()[0].status, ffi::OK);
@@ -123,14 +122,16 @@ TEST(Ffi, TheExportedEntryRunsTheMacrosAndReportsFailures) {
   EXPECT_EQ(out->items, "ident");
   EXPECT_EQ(text::print(out->stream), "true");
 
-  const std::pair<std::uint32_t, const char*> failures[] = {
-      {static_cast<std::uint32_t>(Macro::Cfg), "the compiler side failed to hand over stream 0"},
-      {entry::MACRO_COUNT, "no macro has the index 10"},
+  // A name is its bytes: neither a prefix of a macro's name nor one with more bytes is one.
+  const std::pair<std::string_view, const char*> failures[] = {
+      {"cfg", "the compiler side failed to hand over stream 0"},
+      {"cf", "no macro is named `cf`"},
+      {"cfgs", "no macro is named `cfgs`"},
   };
-  for (const auto& [index, message] : failures) {
+  for (const auto& [name, message] : failures) {
     Call failing("stable", "");
     failing.compiler.fail_fetches();
-    epochsentry_expand(index, 0, 0, 1, 1, &failing.compiler.host());
+    epochsentry_expand(name.data(), name.size(), 0, 0, 1, 1, &failing.compiler.host());
     ASSERT_EQ(failing.compiler.deliveries().size(), 1u) << message;
     EXPECT_EQ(failing.compiler.deliveries()[0].status, ffi::FAILED);
     EXPECT_EQ(failing.compiler.deliveries()[0].text(), message);

@@ -22,7 +22,7 @@ class Input {
   explicit Input(std::string_view source)
       : lexed_(text::lex_ok(source)), cursor_(std::move(lexed_.stream)) {}
 
-  IterImpl& cursor() { return cursor_; }
+  Cursor& cursor() { return cursor_; }
   std::string text(proc_macro::Span span) const { return lexed_.map.text(span); }
   Located locate(const Error& error) const {
     return {error.message(), text(error.begin()), text(error.end())};
@@ -42,7 +42,7 @@ class Input {
 
  private:
   text::Lexed lexed_;
-  IterImpl cursor_;
+  Cursor cursor_;
 };
 
 }  // namespace epochsentry

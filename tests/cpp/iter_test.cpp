@@ -22,7 +22,7 @@ using proc_macro::TokenStream;
 using proc_macro::TokenTree;
 
 // Each token the cursor hands out, printed, then whether it stays at its end.
-std::vector<std::string> walk(IterImpl& cursor) {
+std::vector<std::string> walk(Cursor& cursor) {
   std::vector<std::string> tokens;
   while (std::optional<TokenTree> tree = cursor.next()) tokens.push_back(text::print(*tree));
   EXPECT_FALSE(cursor.next().has_value()) << "a cursor at its end stays there";
@@ -31,7 +31,7 @@ std::vector<std::string> walk(IterImpl& cursor) {
 }
 
 std::vector<std::string> walk(std::string_view source) {
-  IterImpl cursor(text::lex_ok(source).stream);
+  Cursor cursor(text::lex_ok(source).stream);
   return walk(cursor);
 }
 
@@ -56,14 +56,14 @@ TEST(Iter, HandsOutTheContentsOfInvisibleGroupsInTheirPlace) {
 }
 
 TEST(Iter, ACursorOverAGroupsStreamEntersItsInvisibleGroups) {
-  std::optional<TokenTree> group = IterImpl(text::lex_ok("(a «b»)").stream).next();
+  std::optional<TokenTree> group = Cursor(text::lex_ok("(a «b»)").stream).next();
   ASSERT_TRUE(group && group->group());
-  IterImpl inner(group->group()->stream());
+  Cursor inner(group->group()->stream());
   EXPECT_EQ(walk(inner), (std::vector<std::string>{"a", "b"}));
 }
 
 TEST(Iter, PeekShowsTheNextTokenWithoutTakingIt) {
-  IterImpl cursor(text::lex_ok("«a» b").stream);
+  Cursor cursor(text::lex_ok("«a» b").stream);
   const TokenTree* first = cursor.peek();
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(text::print(*first), "a");
@@ -73,7 +73,7 @@ TEST(Iter, PeekShowsTheNextTokenWithoutTakingIt) {
 }
 
 TEST(Iter, DrainingYieldsThePeekedTokenFirstAndFlattensInvisibleGroups) {
-  IterImpl cursor(text::lex_ok("x «a b» y").stream);
+  Cursor cursor(text::lex_ok("x «a b» y").stream);
   ASSERT_NE(cursor.peek(), nullptr);
   TokenStream rest;
   rest.extend_from(cursor);
@@ -82,7 +82,7 @@ TEST(Iter, DrainingYieldsThePeekedTokenFirstAndFlattensInvisibleGroups) {
 }
 
 TEST(Iter, DrainingAppendsToAStreamAfterWhatIsThere) {
-  IterImpl cursor(text::lex_ok("a «b» c").stream);
+  Cursor cursor(text::lex_ok("a «b» c").stream);
   ASSERT_TRUE(cursor.next());
   TokenStream out = text::lex_ok("const").stream;
   out.extend_from(cursor);
@@ -111,7 +111,7 @@ class NestedInvisible : public proc_macro::Source {
 
 TEST(Iter, DissolvesInvisibleGroupsToAnyDepth) {
   NestedInvisible source;
-  IterImpl cursor(TokenStream::foreign(Foreign{&source, 0, false}));
+  Cursor cursor(TokenStream::foreign(Foreign{&source, 0, false}));
   std::size_t a = 0, z = 0, b = 0;
   while (std::optional<TokenTree> tree = cursor.next()) {
     const std::string& name = tree->ident()->text();

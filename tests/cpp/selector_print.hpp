@@ -15,7 +15,7 @@ inline void PrintTo(const Release& release, std::ostream* out) {
 }
 
 inline void PrintTo(const Bound& bound, std::ostream* out) {
-  if (bound.kind() == Bound::Kind::Nightly) return PrintTo(bound.date(), out);
+  if (bound.kind() == Bound::Kind::Date) return PrintTo(bound.date(), out);
   PrintTo(bound.release(), out);
 }
 
