@@ -8,6 +8,7 @@
 #include "expand.hpp"
 #include "expr.hpp"
 #include "result.hpp"
+#include "select.hpp"
 
 namespace epochsentry::entry {
 
@@ -44,6 +45,7 @@ std::string_view name(Macro macro) {
   switch (macro) {
     case Macro::Attr: return "attr";
     case Macro::Cfg: return "cfg";
+    case Macro::CfgSelect: return "cfg_select";
     default: return expr::KEYWORDS[static_cast<std::size_t>(macro)];
   }
 }
@@ -60,6 +62,7 @@ TokenStream expand(Macro macro, TokenStream args, TokenStream item) {
   switch (macro) {
     case Macro::Attr: return attr(std::move(args), std::move(item));
     case Macro::Cfg: return cfg(std::move(args));
+    case Macro::CfgSelect: return or_compile_error(select::expand(std::move(args)));
     default:
       return or_compile_error(
           expand::selector_attribute(name(macro), std::move(args), std::move(item)));

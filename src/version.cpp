@@ -17,4 +17,15 @@ static_assert(BUILT_BY.has_value(),
 
 const Version BUILD_VERSION = *BUILT_BY;
 
+std::string Version::to_string() const {
+  std::string text = "1." + std::to_string(minor) + '.' + std::to_string(patch);
+  switch (channel.kind()) {
+    case Channel::Kind::Stable: return text + " stable";
+    case Channel::Kind::Beta: return text + " beta";
+    case Channel::Kind::Nightly: return text + " nightly " + channel.date().to_string();
+    case Channel::Kind::Dev: return text + " dev";
+  }
+  return text;
+}
+
 }  // namespace epochsentry

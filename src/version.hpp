@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "date.hpp"
@@ -45,6 +46,9 @@ struct Version {
   constexpr bool operator==(const Version& o) const {
     return minor == o.minor && patch == o.patch && channel == o.channel;
   }
+
+  // `1.95.0 stable`, `1.96.0 beta`, `1.97.0 nightly 2026-05-19`, `1.97.0 dev`.
+  std::string to_string() const;
 };
 
 namespace version {

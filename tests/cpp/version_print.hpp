@@ -8,14 +8,6 @@
 
 namespace epochsentry {
 
-inline void PrintTo(const Version& version, std::ostream* out) {
-  *out << "1." << version.minor << '.' << version.patch;
-  switch (version.channel.kind()) {
-    case Channel::Kind::Stable: *out << " stable"; return;
-    case Channel::Kind::Beta: *out << " beta"; return;
-    case Channel::Kind::Nightly: *out << " nightly " << version.channel.date().to_string(); return;
-    case Channel::Kind::Dev: *out << " dev"; return;
-  }
-}
+inline void PrintTo(const Version& version, std::ostream* out) { *out << version.to_string(); }
 
 }  // namespace epochsentry
