@@ -468,3 +468,46 @@ pub fn attr(args: TokenStream, item: TokenStream) -> TokenStream {
 pub fn cfg(input: TokenStream) -> TokenStream {
     bridge::expand("cfg", input, TokenStream::new())
 }
+
+/// The tokens of the first arm whose selector holds, wherever a macro may stand: items,
+/// statements, expressions, types, patterns. An arm is `selector => { tokens }`, with an
+/// optional comma after the braces, or `selector => tokens,` without them; `_` always
+/// holds, and must come last.
+///
+/// ```
+/// use std::collections::HashMap;
+///
+/// // Items: the braces are not emitted.
+/// epochsentry::cfg_select! {
+///     since(1.80) => {
+///         fn cell() -> std::sync::LazyLock<u8> {
+///             std::sync::LazyLock::new(|| 1)
+///         }
+///     }
+///     _ => {
+///         fn cell() -> Box<u8> {
+///             Box::new(1)
+///         }
+///     }
+/// }
+///
+/// // A type, here a generic argument; an unbraced body may hold commas of its own.
+/// type Counts = Vec<epochsentry::cfg_select! { since(1.36) => HashMap<u8, u32>, _ => () }>;
+///
+/// fn main() {
+///     assert_eq!(*cell(), 1);
+///     let counts: Counts = Vec::new();
+///     assert!(counts.is_empty());
+///     // An expression, and a pattern.
+///     let how = epochsentry::cfg_select! { nightly => "nightly", _ => "stable or beta" };
+///     match 7 {
+///         epochsentry::cfg_select! { since(1.0) => 0..=9, _ => 0..=0 } => {}
+///         _ => unreachable!(),
+///     }
+///     println!("{}", how);
+/// }
+/// ```
+#[proc_macro]
+pub fn cfg_select(input: TokenStream) -> TokenStream {
+    bridge::expand("cfg_select", input, TokenStream::new())
+}

@@ -233,3 +233,106 @@ fn macros_see_through_invisible_groups() {
     assert!(holds_expr!(since(1.0)));
     assert!(!holds_expr!(before(1.0)));
 }
+
+// `cfg_select!` in every position a macro may stand in. The arms not taken hold errors,
+// which would fail the build if they were emitted.
+mod select {
+    epochsentry::cfg_select! {
+        before(1.0) => { compile_error!("a false selector's arm is emitted"); }
+        since(1.0) => {
+            pub const ITEM: &str = "since";
+            pub fn items() -> u32 {
+                2
+            }
+        }
+        _ => { compile_error!("an arm after the one taken is emitted"); }
+    }
+
+    // A type, a generic argument, and an unbraced body with commas of its own.
+    pub type Buffer<T> = epochsentry::cfg_select! { before(1.0) => { Box<T> } _ => { Vec<T> } };
+    pub type Small = Option<epochsentry::cfg_select! { since(1.0) => u8, _ => u64 }>;
+    pub type Map = epochsentry::cfg_select! {
+        since(1.0) => std::collections::HashMap<u8, (u16, u32)>,
+        _ => (),
+    };
+
+    pub struct Channel;
+    impl Channel {
+        epochsentry::cfg_select! {
+            all(nightly, since(2999-12-31)) => { pub const NAME: &'static str = "dev"; }
+            nightly => { pub const NAME: &'static str = "nightly"; }
+            beta => { pub const NAME: &'static str = "beta"; }
+            stable => { pub const NAME: &'static str = "stable"; }
+        }
+    }
+}
+
+#[test]
+fn cfg_select_takes_the_first_arm_that_holds_in_items_and_types() {
+    assert_eq!((select::ITEM, select::items()), ("since", 2));
+    let buffer: select::Buffer<u8> = vec![1, 2];
+    assert_eq!(buffer.len(), 2);
+    assert_eq!(std::mem::size_of::<select::Small>(), 2);
+    let mut map = select::Map::new();
+    map.insert(1, (2, 3));
+    assert_eq!(map[&1], (2, 3));
+    assert_eq!(select::Channel::NAME, reported_channel());
+}
+
+#[test]
+fn cfg_select_takes_the_first_arm_that_holds_in_statements_expressions_and_patterns() {
+    // Statements: the `let` it emits binds for the rest of the block.
+    epochsentry::cfg_select! {
+        since(1.0) => { let taken = 1; let more = taken + 1; }
+        _ => { let taken = 0; let more = 0; }
+    }
+    assert_eq!((taken, more), (1, 2));
+
+    let how = epochsentry::cfg_select! { before(1.0) => "old", _ => "new" };
+    let braced = epochsentry::cfg_select! { since(1.0) => { 1 + 2 } _ => { 0 } };
+    // An expansion is one expression, whatever its operators.
+    let scaled = epochsentry::cfg_select! { since(1.0) => 1 + 2, _ => 0 } * 3;
+    let add = epochsentry::cfg_select! { since(1.0) => |a: u32, b: u32| a + b, _ => |_, _| 0 };
+    assert_eq!((how, braced, scaled, add(2, 3)), ("new", 3, 9, 5));
+
+    let size = |n: u32| match n {
+        epochsentry::cfg_select! { since(1.0) => 0..=9, _ => 0..=0 } => "digit",
+        epochsentry::cfg_select! { before(1.0) => { 0 } _ => { 10 | 11 } } => "ten or eleven",
+        _ => "more",
+    };
+    assert_eq!(
+        [size(7), size(11), size(12)],
+        ["digit", "ten or eleven", "more"]
+    );
+}
+
+// Fragments reach the arms inside invisible groups: a selector through `meta`, an
+// expression that a braced body keeps in one piece, a name bound inside the
+// `macro_rules!`. (rustc keeps a fragment's precedence only in a stream handed back
+// whole, as a braced body's contents are; an unbraced body goes back tree by tree.)
+macro_rules! pick {
+    ($selector:meta, $value:expr) => {{
+        let local = $value;
+        epochsentry::cfg_select! { $selector => { $value * local } _ => local }
+    }};
+}
+
+macro_rules! first_of {
+    ($($selector:meta => $body:expr),* $(,)?) => {
+        epochsentry::cfg_select! { $($selector => $body,)* _ => unreachable!() }
+    };
+}
+
+#[test]
+fn cfg_select_inside_macro_rules_with_fragments() {
+    assert_eq!(pick!(since(1.0), 1 + 2), 9);
+    assert_eq!(pick!(before(1.0), 1 + 2), 3);
+    assert_eq!(first_of!(before(1.0) => 1, since(1.0) => { 2 }), 2);
+    // `nightly` holds on dev compilers too.
+    let channel = match reported_channel() {
+        "dev" => "nightly",
+        other => other,
+    };
+    let picked = first_of!(nightly => "nightly", beta => "beta", stable => "stable");
+    assert_eq!(picked, channel);
+}
