@@ -2,25 +2,14 @@
 //! ones whose value is the same on every compiler, except the channel keywords, which
 //! are checked against the compiler's own report read at test time.
 
-use std::process::Command;
+mod report;
 
-/// The channel named by the report of the compiler that built these tests: the one in
-/// `RUSTC` when set (a wrapper, say), else the `rustc` of this toolchain.
+/// The channel named by the report of the compiler that built these tests.
 fn reported_channel() -> &'static str {
-    let rustc = std::env::var("RUSTC").unwrap_or_else(|_| "rustc".to_string());
-    let output = Command::new(&rustc)
-        .arg("-vV")
-        .output()
-        .expect("running rustc -vV");
-    let report = String::from_utf8(output.stdout).expect("a UTF-8 report");
-    let release = report
-        .lines()
-        .find(|line| line.starts_with("release: "))
-        .map(|line| &line["release: ".len()..])
-        .expect("a release line");
-    let date_known = report
-        .lines()
-        .any(|line| line.starts_with("commit-date: ") && line != "commit-date: unknown");
+    let report = report::of_compiler();
+    let release = report::field(&report, "release: ").expect("a release line");
+    let date_known =
+        report::field(&report, "commit-date: ").map_or(false, |date| date != "unknown");
     match release.find('-').map(|at| &release[at + 1..]) {
         None => "stable",
         Some(suffix) if suffix.starts_with("beta") => "beta",
