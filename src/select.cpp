@@ -90,10 +90,11 @@ Error at(const Arrow& arrow, std::string message) {
 // `_` or a selector, then the arrow. The selector is read through the cursor, as `cfg!`
 // reads it; an empty one is reported at the arrow it should stand before.
 Result<std::optional<Expr>> parse_selector(Run head) {
-  if (head.trees.empty()) return at(*head.arrow, expr::keyword_list_message());
   Cursor cursor(stream_of(std::move(head.trees)));
+  const TokenTree* first = cursor.peek();
+  if (first == nullptr && head.arrow) return at(*head.arrow, expr::keyword_list_message());
   std::optional<Expr> selector;
-  if (cursor.peek()->is_ident("_")) {
+  if (first != nullptr && first->is_ident("_")) {
     cursor.next();
   } else {
     Result<Expr> parsed = expr::parse(cursor);

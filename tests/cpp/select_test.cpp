@@ -98,6 +98,8 @@ TEST(SelectArms, EachFaultIsReportedAtItsTokens) {
       // A missing selector is reported at the arrow it should stand before.
       {"=> a", {KEYWORDS, "=", ">"}},
       {"stable => a, => b", {KEYWORDS, "=", ">"}},
+      {"«» => a", {KEYWORDS, "=", ">"}},
+      {"«»", {KEYWORDS, "<call site>", "<call site>"}},
       {"stable", {"expected `=>`", "<call site>", "<call site>"}},
       {"stable { a }", {"expected `=>`", "{ a }", "{ a }"}},
       {"stable beta => a", {"expected `=>`", "beta", "beta"}},
@@ -127,24 +129,31 @@ TEST(SelectArms, EachFaultIsReportedAtItsTokens) {
   }
 }
 
-// A selector's errors are those `cfg!` reports for it, at the same tokens, except that a
-// whole selector may be followed by `=>` where `cfg!` wants the end.
+// A selector's errors are those `cfg!` reports for it, at the same tokens. (What follows
+// a whole selector is "expected `=>`" where `cfg!` wants the end, as above.)
 TEST(SelectArms, SelectorErrorsAreThoseOfCfg) {
   std::string deep;
   for (int level = 0; level <= expr::MAX_DEPTH; ++level) deep += "not(";
   deep += "stable" + std::string(expr::MAX_DEPTH + 1, ')');
   const std::string selectors[] = {
-      "Stable",        "r#stable",        "1.80",
-      "since",         "since[1.80]",     "since(x)",
-      "stable(1.0.x)", "nightly(2025/1)", "any(stable beta)",
-      "not()",         "not(a, b)",       "beta(1.0)",
-      "stable, beta",  "stable { a }",    deep,
+      "Stable",
+      "r#stable",
+      "1.80",
+      "since",
+      "since[1.80]",
+      "since(x)",
+      "stable(1.0.x)",
+      "nightly(2025/1)",
+      "any(stable beta)",
+      "since(1.0, 1.1)",
+      "not()",
+      "not(a, b)",
+      deep,
   };
   for (const std::string& selector : selectors) {
     fixture::Expansion cfg = fixture::expand(Macro::Cfg, selector, "");
-    Located expected = fixture::read_compile_error(cfg.output, cfg.map);
+    const Located expected = fixture::read_compile_error(cfg.output, cfg.map);
     ASSERT_NE(expected.message.rfind("not a compile_error!", 0), 0u) << selector;
-    if (expected.message == "unexpected token") expected.message = "expected `=>`";
     fixture::Expansion select = fixture::expand(Macro::CfgSelect, selector + " => { a }", "");
     EXPECT_EQ(fixture::read_compile_error(select.output, select.map), expected) << selector;
   }

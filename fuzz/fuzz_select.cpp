@@ -1,0 +1,227 @@
+// `cfg_select!` on arbitrary tokens, handed over as the compiler does, each group's contents
+// held until fetched. Its output is an error alone, or input tokens unchanged: a run of the
+// top-level trees or the contents of one top-level brace group, never fetched. Around the
+// input: `_ => { input }` gives the input back unread, an arm not taken leaves it unread,
+// `since(1.0) => input, _ => x` and `_ => input` give an input with no `=` at its top level
+// back tree for tree, and `input => {}` reports what `cfg!(input)` reports, at the same
+// tokens, with `=>` in place of the end of the input.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check.hpp"
+#include "entry.hpp"
+#include "shapes.hpp"
+#include "text/lex.hpp"
+
+namespace epochsentry::fuzz {
+namespace {
+
+using entry::Macro;
+using proc_macro::Delimiter;
+using proc_macro::Group;
+using proc_macro::Ident;
+using proc_macro::Punct;
+using proc_macro::Spacing;
+using proc_macro::Span;
+using proc_macro::TokenStream;
+using proc_macro::TokenTree;
+
+// Holds a stream as the compiler does, every group's contents a stream of its own, and
+// records which of them are fetched.
+class Held final : public proc_macro::Source {
+ public:
+  explicit Held(const TokenStream& stream) { store(stream); }
+
+  TokenStream stream() const { return foreign(0); }
+  // The top-level trees as stored, with the handles of their groups' contents.
+  const Trees& top() const { return streams_[0]; }
+  std::uint32_t contents(std::size_t tree) const { return top_groups_.at(tree); }
+
+  std::vector<TokenTree> fetch(std::uint32_t handle) const override {
+    fetched.insert(handle);
+    return streams_.at(handle);
+  }
+
+  mutable std::set<std::uint32_t> fetched;
+
+ private:
+  TokenStream foreign(std::uint32_t handle) const {
+    return TokenStream::foreign({this, handle, streams_[handle].empty()});
+  }
+
+  std::uint32_t store(const TokenStream& stream) {
+    const auto handle = static_cast<std::uint32_t>(streams_.size());
+    streams_.emplace_back();
+    Trees held;
+    for (const TokenTree& tree : trees(stream)) {
+      const Group* group = tree.group();
+      if (group == nullptr) {
+        held.push_back(tree);
+        continue;
+      }
+      const std::uint32_t inner = store(group->stream());
+      if (handle == 0) top_groups_[held.size()] = inner;
+      held.emplace_back(Group(group->delimiter(), foreign(inner), group->span(), group->origin()));
+    }
+    streams_[handle] = std::move(held);
+    return handle;
+  }
+
+  std::vector<Trees> streams_;
+  std::map<std::size_t, std::uint32_t> top_groups_;
+};
+
+// Spans that no lexed token has, for the tokens the checks put around the input.
+constexpr Span ARROW_BEGIN{UINT32_MAX - 2};
+constexpr Span ARROW_END{UINT32_MAX - 1};
+
+TokenStream arrow() {
+  Punct eq('=', Spacing::Joint);
+  eq.set_span(ARROW_BEGIN);
+  Punct gt('>', Spacing::Alone);
+  gt.set_span(ARROW_END);
+  TokenStream out(eq);
+  out.push(gt);
+  return out;
+}
+
+TokenStream ident(const char* text) { return TokenStream(Ident(text, Span::call_site())); }
+
+TokenStream call(const char* keyword, std::string_view argument) {
+  TokenStream out = ident(keyword);
+  out.push(Group(Delimiter::Parenthesis, text::lex_ok(argument).stream));
+  return out;
+}
+
+TokenStream concat(std::initializer_list<TokenStream> parts) {
+  TokenStream out;
+  for (const TokenStream& part : parts) out.extend(part);
+  return out;
+}
+
+TokenStream braced(TokenStream contents) { return TokenStream(Group(Delimiter::Brace, contents)); }
+
+TokenStream comma() { return TokenStream(Punct(',', Spacing::Alone)); }
+
+Trees expand(const TokenStream& input) {
+  return trees(entry::expand(Macro::CfgSelect, input, TokenStream()));
+}
+
+bool is_run_of(const Trees& output, const Trees& input) {
+  if (output.size() > input.size()) return false;
+  for (std::size_t begin = 0; begin + output.size() <= input.size(); ++begin) {
+    if (same(output, Trees(input.begin() + begin, input.begin() + begin + output.size()))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The input itself as the invocation: no top-level brace group is ever entered, and what
+// comes back is an error or input trees as they came.
+void check_invocation(const TokenStream& input, const std::set<std::uint32_t>& spans) {
+  const Held held(input);
+  const TokenStream output = entry::expand(Macro::CfgSelect, held.stream(), TokenStream());
+  const Trees& top = held.top();
+  for (std::size_t i = 0; i < top.size(); ++i) {
+    if (!top[i].is_group(Delimiter::Brace)) continue;
+    require(held.fetched.count(held.contents(i)) == 0, "no brace group at the top level is read");
+  }
+  const Trees out = trees(output);
+  if (compile_error_message(out, spans) || is_run_of(out, top)) return;
+  for (const TokenTree& tree : top) {
+    if (tree.is_group(Delimiter::Brace) && same(out, trees(tree.group()->stream()))) return;
+  }
+  fail("the output is an error, a run of top-level trees or a braced body's contents", show(out));
+}
+
+// `_ => { input }` hands the input back as the stream it came as, unread; a false arm's
+// braced body is never read either.
+void check_braced(const TokenStream& input) {
+  const Held body(input);
+  const TokenStream taken =
+      entry::expand(Macro::CfgSelect, concat({ident("_"), arrow(), braced(body.stream())}), {});
+  require(body.fetched.empty(), "a taken braced body is handed back unread");
+  require(same(trees(taken), trees(input)), "a taken braced body comes back unchanged",
+          [&] { return show(trees(taken)); });
+
+  const Held skipped(input);
+  const Trees none = expand(concat({call("before", "1.0"), arrow(), braced(skipped.stream()),
+                                    ident("_"), arrow(), braced(TokenStream())}));
+  require(skipped.fetched.empty() && none.empty(), "a braced body not taken is never read");
+}
+
+// An unbraced body ends at the last top-level comma before the next `=>`, or at the end
+// without a final comma; a body with no `=` at its top level is handed back tree for tree.
+void check_unbraced(const TokenStream& input) {
+  const Trees body = trees(input);
+  if (body.empty() || body.front().is_punct(',') || body.front().is_group(Delimiter::Brace)) {
+    return;
+  }
+  for (const TokenTree& tree : body) {
+    if (tree.is_punct('=')) return;
+  }
+  const Trees first = expand(
+      concat({call("since", "1.0"), arrow(), input, comma(), ident("_"), arrow(), ident("x")}));
+  require(same(first, body), "an unbraced body before another arm comes back unchanged",
+          [&] { return show(first); });
+  if (body.back().is_punct(',')) return;
+  const Trees last = expand(concat({ident("_"), arrow(), input}));
+  require(same(last, body), "an unbraced last body comes back unchanged",
+          [&] { return show(last); });
+}
+
+// `input => {}` reads the input as `cfg!` does. (`_` starts the wildcard instead, and an
+// empty selector is reported at the arrow.)
+void check_selector(const TokenStream& input, std::set<std::uint32_t> spans) {
+  const Trees flat = dissolved(input);
+  if (flat.empty() || flat.front().is_ident("_")) return;
+  for (const TokenTree& tree : trees(input)) {
+    if (tree.is_punct('=')) return;
+  }
+  spans.insert({ARROW_BEGIN.id, ARROW_END.id});
+  const Trees cfg = trees(entry::expand(Macro::Cfg, input, TokenStream()));
+  const Trees select = expand(concat({input, arrow(), braced(TokenStream())}));
+  const std::optional<std::string> select_error = compile_error_message(select, spans);
+  const std::optional<std::string> cfg_error = compile_error_message(cfg, spans);
+  const auto seen = [&] { return show(cfg) + " / " + show(select); };
+  if (!cfg_error) {
+    const bool holds = cfg.size() == 1 && cfg[0].is_ident("true");
+    require(holds ? select.empty() : select_error && select_error->rfind("none of", 0) == 0,
+            "an arm is taken exactly when `cfg!` of its selector is `true`", seen);
+    return;
+  }
+  // A token after the whole selector stands at the top level; inside a group it is
+  // unexpected for both.
+  bool after_selector = false;
+  for (const TokenTree& tree : flat) after_selector |= tree.span() == cfg[0].span();
+  const std::string expected =
+      *cfg_error == "unexpected token" && after_selector ? "expected `=>`" : *cfg_error;
+  require(select_error == expected && cfg[0].span() == select[0].span() &&
+              cfg[2].span() == select[2].span(),
+          "a selector's error is that of `cfg!`, at the same tokens", seen);
+}
+
+void test_one(std::string_view bytes) {
+  const std::optional<text::Lexed> lexed = text::lex(bytes);
+  if (!lexed) return;
+  const TokenStream& input = lexed->stream;
+  const std::set<std::uint32_t> spans = spans_of(input);
+  check_invocation(input, spans);
+  check_braced(input);
+  check_unbraced(input);
+  check_selector(input, spans);
+}
+
+}  // namespace
+}  // namespace epochsentry::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  epochsentry::fuzz::test_one(std::string_view(reinterpret_cast<const char*>(data), size));
+  return 0;
+}
