@@ -1,4 +1,4 @@
-//! A tour of the ten macros: each item below exists in the variants a real crate would
+//! A tour of the eleven macros: each item below exists in the variants a real crate would
 //! write, and the program prints which of them this compiler got.
 //!
 //! Run it with `cargo run --example tour` (and `cargo +nightly run --example tour`).
@@ -93,6 +93,14 @@ fn checked_half(n: u32) -> Option<u32> {
     }
 }
 
+// A type picked where no attribute can go: an argument of `Vec`.
+type Cells = Vec<
+    epochsentry::cfg_select! {
+        since(1.70) => std::cell::OnceCell<u8>,
+        _ => Option<u8>,
+    },
+>;
+
 fn main() {
     let newest = newest_release!(
         1.0 1.10 1.20 1.27 1.31 1.40 1.46 1.50 1.56 1.60 1.65 1.70 1.75 1.80 1.85 1.88 1.90
@@ -119,5 +127,9 @@ fn main() {
         "  attr(must_use) checked_half(8) = {:?}, #[must_use] added: {}",
         checked_half(8),
         epochsentry::cfg!(since(1.27))
+    );
+    println!(
+        "  cfg_select     Cells = {}",
+        std::any::type_name::<Cells>()
     );
 }

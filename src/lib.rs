@@ -1,6 +1,6 @@
 //! Keep, drop or alter items according to the version and release channel of the compiler
-//! that builds your crate: nine attributes and a `cfg!` macro, with no build script of your
-//! own.
+//! that builds your crate: nine attributes and the `cfg!` and `cfg_select!` macros, with no
+//! build script of your own.
 //!
 //! ```
 //! // An item for old compilers and its replacement for new ones.
@@ -31,6 +31,9 @@
 //!     // A boolean wherever an expression goes.
 //!     let channel = if epochsentry::cfg!(nightly) { "nightly" } else { "stable or beta" };
 //!     println!("built on {}", channel);
+//!     // The tokens of the first arm that holds, wherever a macro may stand.
+//!     let bytes: Vec<epochsentry::cfg_select! { since(1.80) => u8, _ => u16 }> = Vec::new();
+//!     assert!(bytes.is_empty());
 //! }
 //! ```
 //!
@@ -43,11 +46,12 @@
 //! | [`not`], [`any`], [`all`] | `#[epochsentry::any(beta, nightly)]` | keep the item when the combined selector holds |
 //! | [`attr`] | `#[epochsentry::attr(since(1.46), const)]`, `#[epochsentry::attr(nightly, inline)]` | add attributes, or make a function `const`, when the selector holds |
 //! | [`cfg!`](cfg) | `epochsentry::cfg!(any(stable, beta))` | the literal `true` or `false` |
+//! | [`cfg_select!`](cfg_select) | `epochsentry::cfg_select! { since(1.80) => { ... } _ => { ... } }` | the tokens of the first arm whose selector holds |
 //!
 //! An attribute's name and its parentheses together are the selector: `#[epochsentry::since(1.80)]`
 //! is the selector `since(1.80)`, `#[epochsentry::nightly]` is `nightly`, and
 //! `#[epochsentry::any(stable, beta)]` is `any(stable, beta)`. `cfg!` and `attr` take a
-//! selector written out in full.
+//! selector written out in full, and `cfg_select!` one in front of each `=>`.
 //!
 //! # The selector language
 //!
@@ -115,6 +119,46 @@
 //!   items, as an argument. Both branches of an `if` are still compiled on every compiler,
 //!   so code that needs a newer API belongs in an item behind a selector attribute, not in
 //!   an `if epochsentry::cfg!(...)`.
+//! - `cfg_select!` emits the tokens of its first arm whose selector holds, as the compiler
+//!   handed them over, and nothing else; the other arms are gone before name resolution,
+//!   like the items of a false selector. It adds no allow prefix (an arm may be a type or
+//!   an expression, where no attribute goes), and clippy's `incompatible_msrv` sees
+//!   through it: an item in an arm that uses a newer API needs its own
+//!   `#[allow(clippy::incompatible_msrv)]`.
+//!
+//! ## `cfg_select!`
+//!
+//! The input is a list of arms, `selector => body`, tried in order; `_` holds always and
+//! must be the last arm. A body is either
+//!
+//! - a brace group, whose contents are emitted without the braces, followed by an
+//!   optional comma: `since(1.80) => { fn f() {} }`; a body that starts with a brace group
+//!   is such a body, so `{ x }.len()` needs braces of its own, `{ { x }.len() }`; or
+//! - the tokens up to the comma before the next arm, or to the end of the input (a final
+//!   comma is dropped): `since(1.80) => "fast", _ => "portable"`. Rust code never has `=>`
+//!   outside delimiters, so the next arm is found by its `=>`, and the body may hold commas
+//!   of its own: `|a, b| a + b`, `HashMap<K, V>`.
+//!
+//! Every selector is read and checked on every compiler, whichever arm is taken, with the
+//! messages `cfg!` gives for it at the same tokens; the bodies are never looked into, and
+//! a braced body not taken is never even fetched from the compiler, so its size costs
+//! nothing. When no arm holds, the invocation is an error that names the compiler
+//! version.
+//!
+//! Fragments of a `macro_rules!` reach an arm in the invisible groups that keep `$e:expr`
+//! together as one operand, and the compiler keeps that grouping for a braced body, whose
+//! contents go back as the very stream it handed over: with `$e` = `1 + 2`,
+//! `_ => { $e * 3 }` is 9. An unbraced body goes back tree by tree, and rustc (1.95 and the
+//! 1.97 nightly, at least) then no longer groups the fragment: `_ => $e * 3` is 7. Put
+//! fragments whose precedence matters in a braced body.
+//!
+//! Where it may stand: the Rust reference that comes with rustc 1.95 lets a function-like
+//! procedural macro be invoked as an item (in a module, an `impl` or a `trait`, among
+//! others), a statement, an expression, a pattern and a type, which includes a generic
+//! argument.
+//! epochsentry's tests build and run `cfg_select!` in each of these positions, and inside a
+//! `macro_rules!` with fragments, on rustc 1.95.0 and the 1.97.0 nightly of 2026-05-19;
+//! older compilers have not been tried.
 //!
 //! Macros expand in the order they are written, and `#[test]` does its work when it
 //! expands: write epochsentry's attributes *above* it, so that a removed test is gone
@@ -156,6 +200,18 @@
 //! | expected one or more attrs | `attr(selector,)` with nothing after the comma |
 //! | only allowed on a fn item | `attr(selector, const)` on an item that is no function, when the selector holds |
 //! | selector nested deeper than 256 levels | more than 256 nested `not`, `any`, `all` |
+//!
+//! `cfg_select!` reports its selectors' faults as above, and these of its own:
+//!
+//! | Message | Cause |
+//! |---|---|
+//! | expected one or more arms | `cfg_select! {}` |
+//! | expected `=>` | something other than `=>` after a whole selector or `_`: `stable beta => ..`, `since(1.80) { .. }` |
+//! | expected arm body after `=>` | nothing, or a comma, after `=>` |
+//! | unexpected token after arm body | a braced body followed by neither a comma nor the next arm: `{ 1 };`, `{ x }.len()` |
+//! | expected `,` between arms | an unbraced body running into the next arm: `stable => 1 nightly => 2` |
+//! | unreachable arm after `_` | any arm after `_`, which always holds |
+//! | none of the selectors in this `cfg_select!` holds for rustc 1.95.0 stable | no arm holds and there is no `_`; the message names the compiler, as `1.96.0 beta`, `1.97.0 nightly 2026-05-19` or `1.97.0 dev` |
 //!
 //! # How the version is found
 //!

@@ -245,7 +245,15 @@ mod select {
         _ => (),
     };
 
+    pub trait Named {
+        epochsentry::cfg_select! {
+            before(1.0) => { fn name(&self) -> u32; }
+            _ => { fn name(&self) -> &'static str { "provided" } }
+        }
+    }
+
     pub struct Channel;
+    impl Named for Channel {}
     impl Channel {
         epochsentry::cfg_select! {
             all(nightly, since(2999-12-31)) => { pub const NAME: &'static str = "dev"; }
@@ -257,7 +265,7 @@ mod select {
 }
 
 #[test]
-fn cfg_select_takes_the_first_arm_that_holds_in_items_and_types() {
+fn cfg_select_takes_the_first_arm_that_holds_in_items_impls_traits_and_types() {
     assert_eq!((select::ITEM, select::items()), ("since", 2));
     let buffer: select::Buffer<u8> = vec![1, 2];
     assert_eq!(buffer.len(), 2);
@@ -265,6 +273,8 @@ fn cfg_select_takes_the_first_arm_that_holds_in_items_and_types() {
     let mut map = select::Map::new();
     map.insert(1, (2, 3));
     assert_eq!(map[&1], (2, 3));
+    use select::Named;
+    assert_eq!(select::Channel.name(), "provided");
     assert_eq!(select::Channel::NAME, reported_channel());
 }
 
