@@ -93,7 +93,9 @@ fn checked_half(n: u32) -> Option<u32> {
     }
 }
 
-// A type picked where no attribute can go: an argument of `Vec`.
+// A type picked where no attribute can go: an argument of `Vec`. The lint for APIs newer
+// than the crate's `rust-version` sees through `cfg_select!`; the allow goes on the item.
+#[allow(clippy::incompatible_msrv)]
 type Cells = Vec<
     epochsentry::cfg_select! {
         since(1.70) => std::cell::OnceCell<u8>,
@@ -128,8 +130,6 @@ fn main() {
         checked_half(8),
         epochsentry::cfg!(since(1.27))
     );
-    println!(
-        "  cfg_select     Cells = {}",
-        std::any::type_name::<Cells>()
-    );
+    let cells: Cells = vec![Default::default()];
+    println!("  cfg_select     Vec of cells: {:?}", cells);
 }
