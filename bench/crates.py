@@ -80,9 +80,25 @@ fn main() {
 """
 
 
+FIRST_BODY = """\
+#[proc_macro]
+pub fn cfg_select(input: TokenStream) -> TokenStream {
+    for tree in input {
+        if let TokenTree::Group(group) = tree {
+            if group.delimiter() == proc_macro::Delimiter::Brace {
+                return group.stream();
+            }
+        }
+    }
+    TokenStream::new()
+}
+"""
+
+
 def floor_source(kind: str) -> str:
     """`identity` returns the item; `prefix` puts the allow attribute before it; `build`
-    is `prefix` with the compiler's report from a build script. `cfg` is `true` in all."""
+    is `prefix` with the compiler's report from a build script. `cfg` is `true` in all, and
+    `cfg_select` the contents of the first brace group, the first arm's body, unparsed."""
     body = "item" if kind == "identity" else "prefixed(item)"
     truth = "if holds() { \"true\" } else { \"false\" }" if kind == "build" else '"true"'
     parts = [
@@ -98,8 +114,9 @@ def floor_source(kind: str) -> str:
         )
     parts.append(
         "#[proc_macro]\npub fn cfg(_input: TokenStream) -> TokenStream {\n"
-        f"    TokenTree::Ident(Ident::new({truth}, Span::call_site())).into()\n}}\n"
+        f"    TokenTree::Ident(Ident::new({truth}, Span::call_site())).into()\n}}\n\n"
     )
+    parts.append(FIRST_BODY)
     source = "".join(parts)
     if kind == "identity":
         source = source.replace("Delimiter, Group, ", "").replace("Punct, Spacing, ", "")
@@ -159,10 +176,13 @@ def write_expanded_pair(work: Path, name: str, ours: str, floor: str) -> Pair:
 
 def many_items(attribute: str, function: str = "pub fn") -> str:
     """5,000 functions, each under `attribute`, or each using `cfg!` when `attribute` is
-    a `cfg!` call. The bodies are `const`-compatible, for `attr(..., const)`."""
+    a `cfg!` call, or with a `cfg_select!` call as its body. The bodies are
+    `const`-compatible, for `attr(..., const)`."""
     lines = []
     for i in range(MANY_ITEMS):
-        if attribute.startswith("epochsentry::cfg!"):
+        if attribute.startswith("epochsentry::cfg_select!"):
+            lines.append(f"{function} f{i}(x: u32) -> u32 {{\n    {attribute}\n}}\n")
+        elif attribute.startswith("epochsentry::cfg!"):
             lines.append(
                 f"{function} f{i}(x: u32) -> u32 {{\n"
                 f"    if {attribute} {{ x.wrapping_mul({i}) }} else {{ x }}\n}}\n"

@@ -103,6 +103,9 @@ class Suite:
             ("attr-inline", "#[epochsentry::attr(since(1.0), inline)]"),
             ("attr-const", "#[epochsentry::attr(since(1.0), const)]"),
             ("cfg", "epochsentry::cfg!(since(1.0))"),
+            # The floor hands back the first arm's body, which is the arm that holds.
+            ("cfg-select", "epochsentry::cfg_select! { since(1.0) => { x.wrapping_mul(3) } "
+                           "_ => { x } }"),
         ]
         for name, form in forms:
             pair = crates.write_pair(self.work, REPO, f"many-{name}", "prefix",
