@@ -1,7 +1,10 @@
 #include "select.hpp"
 
+#include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "iter.hpp"
 #include "version.hpp"
