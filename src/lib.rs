@@ -152,13 +152,12 @@
 //! 1.97 nightly, at least) then no longer groups the fragment: `_ => $e * 3` is 7. Put
 //! fragments whose precedence matters in a braced body.
 //!
-//! Where it may stand: the Rust reference that comes with rustc 1.95 lets a function-like
-//! procedural macro be invoked as an item (in a module, an `impl` or a `trait`, among
-//! others), a statement, an expression, a pattern and a type, which includes a generic
-//! argument.
-//! epochsentry's tests build and run `cfg_select!` in each of these positions, and inside a
-//! `macro_rules!` with fragments, on rustc 1.95.0 and the 1.97.0 nightly of 2026-05-19;
-//! older compilers have not been tried.
+//! Where it may stand, as rustc's release notes date each position for function-like
+//! procedural macros: an item (in a module, an `impl` or a `trait`), from 1.30; a type,
+//! generic arguments included, and an item of an `extern` block, from 1.40; an expression,
+//! a pattern and a statement, from 1.45. epochsentry's tests build and run `cfg_select!` in
+//! each of these positions, and inside a `macro_rules!` with fragments, on rustc 1.95.0 and
+//! the 1.97.0 nightly of 2026-05-19.
 //!
 //! Macros expand in the order they are written, and `#[test]` does its work when it
 //! expands: write epochsentry's attributes *above* it, so that a removed test is gone
