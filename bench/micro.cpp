@@ -1,13 +1,17 @@
 // Micro-benchmarks of the C++ core, to find where an invocation spends its time: parse and
-// eval of typical selectors, and whole macro invocations on a small item.
+// eval of typical selectors, and whole macro invocations on a small item. The inputs are
+// held as the compiler holds them and reach the core as foreign streams, fetched one level
+// at a time when it reads them, so that a selector attribute never pays for its item.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "entry.hpp"
 #include "expand.hpp"
 #include "proc_macro.hpp"
+#include "text/held.hpp"
 #include "text/lex.hpp"
 
 namespace epochsentry {
@@ -16,20 +20,14 @@ namespace {
 using entry::Macro;
 using proc_macro::TokenStream;
 
-TokenStream lexed(std::string_view source) { return text::lex_ok(source).stream; }
-
-// Every benchmark takes a fresh copy of its input each time round, as each invocation
-// gets a stream of its own; `CopyOnly` is the cost of that copy.
-void CopyOnly(benchmark::State& state, std::string_view selector) {
-  const TokenStream input = lexed(selector);
-  for (auto _ : state) {
-    TokenStream copy = input;
-    benchmark::DoNotOptimize(copy);
-  }
+// Copying a foreign stream copies its handle, as each invocation gets handles of its own.
+TokenStream foreign(text::HeldStreams& held, std::string_view source) {
+  return held.foreign(text::lex_ok(source).stream);
 }
 
 void ParseAndEval(benchmark::State& state, std::string_view selector) {
-  const TokenStream input = lexed(selector);
+  text::HeldStreams held;
+  const TokenStream input = foreign(held, selector);
   for (auto _ : state) {
     Result<bool> holds = expand::selector_holds(input);
     if (!holds) {
@@ -42,8 +40,9 @@ void ParseAndEval(benchmark::State& state, std::string_view selector) {
 
 void Invocation(benchmark::State& state, Macro macro, std::string_view args,
                 std::string_view item) {
-  const TokenStream args_input = lexed(args);
-  const TokenStream item_input = lexed(item);
+  text::HeldStreams held;
+  const TokenStream args_input = foreign(held, args);
+  const TokenStream item_input = foreign(held, item);
   for (auto _ : state) {
     TokenStream output = entry::expand(macro, args_input, item_input);
     benchmark::DoNotOptimize(output);
@@ -66,7 +65,6 @@ constexpr std::string_view ITEM = "pub fn f(x: u32) -> u32 { x.wrapping_mul(3) }
 void register_all() {
   for (std::string_view selector : SELECTORS) {
     const std::string name(selector);
-    benchmark::RegisterBenchmark(("copy/" + name).c_str(), CopyOnly, selector);
     benchmark::RegisterBenchmark(("parse+eval/" + name).c_str(), ParseAndEval, selector);
   }
   benchmark::RegisterBenchmark("invocation/since(1.0)", Invocation, Macro::Since, "1.0", ITEM);

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "macro_fixture.hpp"
+#include "text/held.hpp"
 
 namespace epochsentry {
 namespace {
@@ -182,7 +184,7 @@ class UnreadItem : public ::testing::Test {
     return foreign != nullptr && foreign->handle == item_;
   }
 
-  fixture::CountingSource source_;
+  text::HeldStreams source_;
   text::SourceMap map_;
   std::uint32_t item_ = 0;
 };

@@ -1,9 +1,7 @@
 // Fixtures for tests of the macros: invocations written as source text, the spans of an
-// output read back as the text they cover, `compile_error!` outputs taken apart, and a
-// token source that counts what is fetched from it.
+// output read back as the text they cover, and `compile_error!` outputs taken apart.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,47 +91,5 @@ inline Located read_compile_error(const TokenStream& output, const text::SourceM
   }
   return {*message, map.text(trees[0].span()), map.text(literal->span())};
 }
-
-// Holds streams the way the compiler does, each group's contents a stream of its own,
-// and counts every fetch.
-class CountingSource : public proc_macro::Source {
- public:
-  // The stream as the compiler would hand it over: nothing of it fetched yet.
-  TokenStream foreign(TokenStream stream) {
-    const std::uint32_t handle = store(std::move(stream));
-    return TokenStream::foreign({this, handle, streams_[handle - 1].empty()});
-  }
-
-  std::vector<TokenTree> fetch(std::uint32_t handle) const override {
-    fetched_.push_back(handle);
-    return streams_.at(handle - 1);
-  }
-
-  // The handles fetched, in order; the stream given to `foreign` first is handle 1.
-  const std::vector<std::uint32_t>& fetched() const { return fetched_; }
-
- private:
-  std::uint32_t store(TokenStream stream) {
-    streams_.emplace_back();
-    const auto handle = static_cast<std::uint32_t>(streams_.size());
-    std::vector<TokenTree> trees;
-    TokenStream::IntoIter iter = std::move(stream).into_iter();
-    while (std::optional<TokenTree> tree = iter.next()) {
-      if (proc_macro::Group* group = tree->group()) {
-        const std::uint32_t inner = store(std::move(*group).take_stream());
-        TokenStream contents = TokenStream::foreign({this, inner, streams_[inner - 1].empty()});
-        trees.emplace_back(proc_macro::Group(group->delimiter(), std::move(contents), group->span(),
-                                             group->origin()));
-      } else {
-        trees.push_back(std::move(*tree));
-      }
-    }
-    streams_[handle - 1] = std::move(trees);
-    return handle;
-  }
-
-  std::vector<std::vector<TokenTree>> streams_;
-  mutable std::vector<std::uint32_t> fetched_;
-};
 
 }  // namespace epochsentry::fixture

@@ -1,0 +1,40 @@
+#include "held.hpp"
+
+#include <utility>
+
+namespace epochsentry::text {
+
+using proc_macro::Group;
+using proc_macro::TokenStream;
+using proc_macro::TokenTree;
+
+TokenStream HeldStreams::foreign(TokenStream stream) { return held(store(std::move(stream))); }
+
+std::vector<TokenTree> HeldStreams::fetch(std::uint32_t handle) const {
+  fetched_.push_back(handle);
+  return streams_.at(handle - 1);
+}
+
+std::uint32_t HeldStreams::store(TokenStream stream) {
+  streams_.emplace_back();
+  const auto handle = static_cast<std::uint32_t>(streams_.size());
+  std::vector<TokenTree> trees;
+  TokenStream::IntoIter iter = std::move(stream).into_iter();
+  while (std::optional<TokenTree> tree = iter.next()) {
+    if (Group* group = tree->group()) {
+      TokenStream contents = held(store(std::move(*group).take_stream()));
+      trees.emplace_back(
+          Group(group->delimiter(), std::move(contents), group->span(), group->origin()));
+    } else {
+      trees.push_back(std::move(*tree));
+    }
+  }
+  streams_[handle - 1] = std::move(trees);
+  return handle;
+}
+
+TokenStream HeldStreams::held(std::uint32_t handle) const {
+  return TokenStream::foreign({this, handle, streams_[handle - 1].empty()});
+}
+
+}  // namespace epochsentry::text

@@ -1,0 +1,30 @@
+// Streams held the way the compiler holds them, for tests and benchmarks: each group's
+// contents a stream of its own, handed over one level at a time, every fetch counted.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "proc_macro.hpp"
+
+namespace epochsentry::text {
+
+class HeldStreams final : public proc_macro::Source {
+ public:
+  // The stream as the compiler would hand it over: nothing of it fetched yet.
+  proc_macro::TokenStream foreign(proc_macro::TokenStream stream);
+
+  std::vector<proc_macro::TokenTree> fetch(std::uint32_t handle) const override;
+
+  // The handles fetched, in order; the stream given to `foreign` first is handle 1.
+  const std::vector<std::uint32_t>& fetched() const { return fetched_; }
+
+ private:
+  std::uint32_t store(proc_macro::TokenStream stream);
+  proc_macro::TokenStream held(std::uint32_t handle) const;
+
+  std::vector<std::vector<proc_macro::TokenTree>> streams_;
+  mutable std::vector<std::uint32_t> fetched_;
+};
+
+}  // namespace epochsentry::text
