@@ -1,33 +1,55 @@
 // The outcome of every fallible operation: a value or the one `Error` that ended the work.
 #pragma once
 
-#include <optional>
+#include <new>
 #include <utility>
 
 #include "error.hpp"
 
 namespace epochsentry {
 
+// A tagged union written out rather than a `std::variant` or a pair of `std::optional`s,
+// whose machinery every user compiles and, unoptimised, runs at each step of a macro.
+// Results are returned, not kept: they move and never copy.
 template <typename T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : value_(std::move(value)) {}
-  Result(Error error) : error_(std::move(error)) {}
+  Result(T value) : ok_(true), value_(std::move(value)) {}
+  Result(Error error) : ok_(false), error_(std::move(error)) {}
+  Result(Result&& other) noexcept : ok_(other.ok_) {
+    if (ok_) {
+      new (&value_) T(std::move(other.value_));
+    } else {
+      new (&error_) Error(std::move(other.error_));
+    }
+  }
+  Result(const Result&) = delete;
+  Result& operator=(const Result&) = delete;
+  Result& operator=(Result&&) = delete;
+  ~Result() {
+    if (ok_) {
+      value_.~T();
+    } else {
+      error_.~Error();
+    }
+  }
 
-  bool ok() const { return value_.has_value(); }
-  explicit operator bool() const { return ok(); }
+  bool ok() const { return ok_; }
+  explicit operator bool() const { return ok_; }
 
-  T& value() & { return *value_; }
-  T&& value() && { return *std::move(value_); }
-  T& operator*() & { return value(); }
-  T* operator->() { return &value(); }
-  Error&& error() && { return *std::move(error_); }
+  // The value of a result that is `ok()`; the error of one that is not.
+  T& value() & { return value_; }
+  T&& value() && { return std::move(value_); }
+  T& operator*() & { return value_; }
+  T* operator->() { return &value_; }
+  Error&& error() && { return std::move(error_); }
 
  private:
-  // Two optionals rather than a variant: far less template machinery to compile, and
-  // exactly one of them is ever set.
-  std::optional<T> value_;
-  std::optional<Error> error_;
+  bool ok_;
+  union {
+    T value_;
+    Error error_;
+  };
 };
 
 // For operations that give nothing back but may fail.
