@@ -18,12 +18,12 @@ Result<Then> parse_then(Cursor& cursor) {
   if (!keyword) {
     TokenStream tokens;
     tokens.extend_from(cursor);
-    return Then(Then::Attribute{std::move(tokens)});
+    return Then::attributes(std::move(tokens));
   }
   token::parse_optional_punct(cursor, ',');
   Status end = token::parse_end(cursor);
   if (!end) return std::move(end).error();
-  return Then(Then::Const{*keyword});
+  return Then::make_const(*keyword);
 }
 
 }  // namespace

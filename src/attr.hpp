@@ -2,7 +2,8 @@
 // selector holds (`const`, or attribute tokens for `cfg_attr`).
 #pragma once
 
-#include <variant>
+#include <cstdint>
+#include <utility>
 
 #include "expr.hpp"
 #include "proc_macro.hpp"
@@ -10,26 +11,32 @@
 
 namespace epochsentry::attr {
 
+// A tagged struct rather than a `std::variant`, whose machinery every user would compile.
 class Then {
  public:
-  // The function is made `const`; the span is that of `const` in the arguments.
-  struct Const {
-    proc_macro::Span span;
-  };
+  enum class Kind : std::uint8_t { Const, Attributes };
+
+  // The function is made `const`; `keyword` is the span of `const` in the arguments.
+  static Then make_const(proc_macro::Span keyword) { return Then(Kind::Const, keyword, {}); }
   // Attributes for `cfg_attr`, as the cursor yields them; never empty.
-  struct Attribute {
-    proc_macro::TokenStream tokens;
-  };
-  using Form = std::variant<Const, Attribute>;
+  static Then attributes(proc_macro::TokenStream tokens) {
+    return Then(Kind::Attributes, proc_macro::Span::call_site(), std::move(tokens));
+  }
 
-  Then(Const form) : form_(form) {}
-  Then(Attribute form) : form_(std::move(form)) {}
-
-  const Form& form() const { return form_; }
-  Form take_form() && { return std::move(form_); }
+  Kind kind() const { return kind_; }
+  // The span of `const`; meaningful only for `Const`.
+  proc_macro::Span keyword() const { return keyword_; }
+  // The attribute tokens; empty for `Const`.
+  const proc_macro::TokenStream& tokens() const { return tokens_; }
+  proc_macro::TokenStream take_tokens() && { return std::move(tokens_); }
 
  private:
-  Form form_;
+  Then(Kind kind, proc_macro::Span keyword, proc_macro::TokenStream tokens)
+      : kind_(kind), keyword_(keyword), tokens_(std::move(tokens)) {}
+
+  Kind kind_;
+  proc_macro::Span keyword_;
+  proc_macro::TokenStream tokens_;
 };
 
 struct Args {

@@ -76,13 +76,12 @@ TokenStream allow_incompatible_msrv(TokenStream item) {
 
 Result<TokenStream> try_attr(attr::Args args, TokenStream item) {
   if (!args.condition.eval(BUILD_VERSION)) return item;
-  attr::Then::Form then = std::move(args.then).take_form();
-  if (auto* keyword = std::get_if<attr::Then::Const>(&then)) {
-    Result<TokenStream> function = constfn::insert_const(std::move(item), keyword->span);
+  if (args.then.kind() == attr::Then::Kind::Const) {
+    Result<TokenStream> function = constfn::insert_const(std::move(item), args.then.keyword());
     if (!function) return std::move(function).error();
     return allow_incompatible_msrv(std::move(function).value());
   }
-  TokenStream out = cfg_attr_all(std::move(std::get<attr::Then::Attribute>(then).tokens));
+  TokenStream out = cfg_attr_all(std::move(args.then).take_tokens());
   out.extend(std::move(item));
   return allow_incompatible_msrv(std::move(out));
 }

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "bound.hpp"
@@ -29,37 +28,46 @@ class Expr {
     All
   };
 
-  static Expr stable() { return Expr(Kind::Stable, {}); }
-  static Expr beta() { return Expr(Kind::Beta, {}); }
-  static Expr nightly() { return Expr(Kind::Nightly, {}); }
-  static Expr date(epochsentry::Date date) { return Expr(Kind::Date, date); }
+  static Expr stable() { return Expr(Kind::Stable); }
+  static Expr beta() { return Expr(Kind::Beta); }
+  static Expr nightly() { return Expr(Kind::Nightly); }
+  static Expr date(epochsentry::Date date) { return Expr(Kind::Date, Bound::date(date)); }
   static Expr since(Bound bound) { return Expr(Kind::Since, bound); }
   static Expr before(Bound bound) { return Expr(Kind::Before, bound); }
-  static Expr release(epochsentry::Release release) { return Expr(Kind::Release, release); }
+  static Expr release(epochsentry::Release release) {
+    return Expr(Kind::Release, Bound::release(release));
+  }
   static Expr negation(Expr operand);
   static Expr any(std::vector<Expr> children) { return Expr(Kind::Any, std::move(children)); }
   static Expr all(std::vector<Expr> children) { return Expr(Kind::All, std::move(children)); }
 
   Kind kind() const { return kind_; }
-  const epochsentry::Date& date() const { return std::get<epochsentry::Date>(payload_); }
-  const Bound& bound() const { return std::get<Bound>(payload_); }
-  const epochsentry::Release& release() const { return std::get<epochsentry::Release>(payload_); }
+  const epochsentry::Date& date() const { return bound_.date(); }
+  const Bound& bound() const { return bound_; }
+  const epochsentry::Release& release() const { return bound_.release(); }
   // The operand of `Not`, or the list of `Any` and `All`.
-  const Expr& operand() const { return children().front(); }
-  const std::vector<Expr>& children() const { return std::get<std::vector<Expr>>(payload_); }
+  const Expr& operand() const { return children_.front(); }
+  const std::vector<Expr>& children() const { return children_; }
 
   // Whether the selector holds for `version`. Pure; allocates nothing.
   bool eval(const Version& version) const;
 
-  bool operator==(const Expr& o) const { return kind_ == o.kind_ && payload_ == o.payload_; }
+  // A field that the kind does not use holds the same value in every selector of that kind.
+  bool operator==(const Expr& o) const {
+    return kind_ == o.kind_ && bound_ == o.bound_ && children_ == o.children_;
+  }
 
  private:
-  using Payload = std::variant<std::monostate, epochsentry::Date, Bound, epochsentry::Release,
-                               std::vector<Expr>>;
-  Expr(Kind kind, Payload payload) : kind_(kind), payload_(std::move(payload)) {}
+  explicit Expr(Kind kind) : kind_(kind) {}
+  Expr(Kind kind, Bound bound) : kind_(kind), bound_(bound) {}
+  Expr(Kind kind, std::vector<Expr> children) : kind_(kind), children_(std::move(children)) {}
 
+  // A tagged struct rather than a `std::variant`, whose machinery costs every user compile
+  // time and, unoptimised, run time. The date of `Date` and the release of `Release` are
+  // held as bounds, beside those of `Since` and `Before`.
   Kind kind_;
-  Payload payload_;
+  Bound bound_ = Bound::date({});
+  std::vector<Expr> children_;
 };
 
 namespace expr {

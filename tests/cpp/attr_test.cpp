@@ -114,17 +114,15 @@ TEST(AttrParse, KeepsTheSelectorAndTheThenPart) {
   Result<attr::Args> constant = attr::parse(std::move(in.args));
   ASSERT_TRUE(constant.ok());
   EXPECT_EQ(constant->condition, Expr::any({}));
-  const auto* keyword = std::get_if<attr::Then::Const>(&constant->then.form());
-  ASSERT_NE(keyword, nullptr);
-  EXPECT_EQ(in.map.text(keyword->span), "const");
+  ASSERT_EQ(constant->then.kind(), attr::Then::Kind::Const);
+  EXPECT_EQ(in.map.text(constant->then.keyword()), "const");
 
   in = fixture::invocation("not(all()), inline, «must_use»", "");
   Result<attr::Args> attributes = attr::parse(std::move(in.args));
   ASSERT_TRUE(attributes.ok());
   EXPECT_EQ(attributes->condition, Expr::negation(Expr::all({})));
-  const auto* tokens = std::get_if<attr::Then::Attribute>(&attributes->then.form());
-  ASSERT_NE(tokens, nullptr);
-  EXPECT_EQ(text::print(tokens->tokens), normalized("inline, must_use"));
+  ASSERT_EQ(attributes->then.kind(), attr::Then::Kind::Attributes);
+  EXPECT_EQ(text::print(attributes->then.tokens()), normalized("inline, must_use"));
 }
 
 }  // namespace
