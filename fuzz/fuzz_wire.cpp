@@ -13,7 +13,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "check.hpp"
@@ -73,7 +72,7 @@ std::vector<std::uint8_t> encode(const std::vector<TokenTree>& trees, Bytes orig
             "a decoded tree is the compiler's own, its span named by its handle");
     if (const proc_macro::Group* group = tree.group()) {
       const std::vector<TokenStream::Piece>& pieces = group->stream().pieces();
-      const Foreign* inner = pieces.empty() ? nullptr : std::get_if<Foreign>(&pieces[0]);
+      const Foreign* inner = pieces.empty() ? nullptr : pieces[0].foreign();
       require(pieces.empty() || (pieces.size() == 1 && inner && inner->source == &NO_FETCH),
               "a decoded group holds its stream unfetched");
       tag(out, InputTag::Group);
@@ -209,7 +208,7 @@ class Host {
       trees.insert(tree.origin());
       const proc_macro::Group* group = tree.group();
       if (group && !group->stream().is_empty()) {
-        streams.insert(std::get<Foreign>(group->stream().pieces()[0]).handle);
+        streams.insert(group->stream().pieces()[0].foreign()->handle);
       }
     }
   }

@@ -1,7 +1,5 @@
 #include "invocation.hpp"
 
-#include <variant>
-
 #include "tokens.hpp"
 
 namespace epochsentry::fuzz {
@@ -40,12 +38,12 @@ std::vector<TokenTree> ForeignItem::fetch(std::uint32_t) const {
 bool ForeignItem::ends_output(const TokenStream& output, std::size_t before) const {
   std::vector<TokenStream::Piece> pieces = output.pieces();
   if (!trees_.empty()) {
-    const auto* item = pieces.empty() ? nullptr : std::get_if<Foreign>(&pieces.back());
+    const Foreign* item = pieces.empty() ? nullptr : pieces.back().foreign();
     if (item == nullptr || item->source != this || item->handle != 0) return false;
     pieces.pop_back();
   }
   if (before == 0) return pieces.empty();
-  const auto* made = pieces.size() == 1 ? std::get_if<std::vector<TokenTree>>(&pieces[0]) : nullptr;
+  const std::vector<TokenTree>* made = pieces.size() == 1 ? pieces[0].trees() : nullptr;
   return made != nullptr && made->size() == before;
 }
 

@@ -1,7 +1,5 @@
 #include "tokens.hpp"
 
-#include <variant>
-
 #include "text/print.hpp"
 
 namespace epochsentry::fuzz {
@@ -21,9 +19,9 @@ class Level {
   explicit Level(const TokenStream& stream) {
     fetched_.reserve(stream.pieces().size());
     for (const TokenStream::Piece& piece : stream.pieces()) {
-      const auto* held = std::get_if<std::vector<TokenTree>>(&piece);
+      const std::vector<TokenTree>* held = piece.trees();
       if (held == nullptr) {
-        const Foreign& foreign = std::get<Foreign>(piece);
+        const Foreign& foreign = *piece.foreign();
         held = &fetched_.emplace_back(foreign.source->fetch(foreign.handle));
       }
       for (const TokenTree& tree : *held) trees_.push_back(&tree);

@@ -15,28 +15,26 @@ TokenStream TokenStream::foreign(Foreign stream) {
 }
 
 bool TokenStream::is_empty() const {
-  // Empty chunks and empty foreign streams are never stored.
+  // Empty runs and empty foreign streams are never stored.
   return pieces_.empty();
 }
 
 std::vector<TokenTree>& TokenStream::trees_tail() {
-  if (pieces_.empty() || !std::holds_alternative<std::vector<TokenTree>>(pieces_.back())) {
-    pieces_.emplace_back(std::vector<TokenTree>{});
-  }
-  return std::get<std::vector<TokenTree>>(pieces_.back());
+  if (pieces_.empty() || pieces_.back().is_foreign()) pieces_.emplace_back(std::vector<TokenTree>());
+  return pieces_.back().trees_;
 }
 
 void TokenStream::push(TokenTree tree) { trees_tail().push_back(std::move(tree)); }
 
 void TokenStream::extend(TokenStream other) {
   for (Piece& piece : other.pieces_) {
-    if (auto* trees = std::get_if<std::vector<TokenTree>>(&piece)) {
-      std::vector<TokenTree>& tail = trees_tail();
-      tail.insert(tail.end(), std::make_move_iterator(trees->begin()),
-                  std::make_move_iterator(trees->end()));
-    } else {
+    if (piece.is_foreign()) {
       pieces_.push_back(std::move(piece));
+      continue;
     }
+    std::vector<TokenTree>& tail = trees_tail();
+    tail.insert(tail.end(), std::make_move_iterator(piece.trees_.begin()),
+                std::make_move_iterator(piece.trees_.end()));
   }
 }
 
@@ -46,11 +44,10 @@ std::optional<TokenTree> TokenStream::IntoIter::next() {
   while (tree_ == current_.size()) {
     if (piece_ == pieces_.size()) return std::nullopt;
     Piece& piece = pieces_[piece_++];
-    if (auto* trees = std::get_if<std::vector<TokenTree>>(&piece)) {
-      current_ = std::move(*trees);
+    if (piece.is_foreign()) {
+      current_ = piece.foreign_.source->fetch(piece.foreign_.handle);
     } else {
-      const Foreign& foreign = std::get<Foreign>(piece);
-      current_ = foreign.source->fetch(foreign.handle);
+      current_ = std::move(piece.trees_);
     }
     tree_ = 0;
   }

@@ -11,7 +11,6 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 namespace epochsentry::proc_macro {
@@ -61,8 +60,27 @@ class TokenStream {
   // Iteration takes the stream over; foreign pieces are fetched as they are reached.
   IntoIter into_iter() &&;
 
-  // The stream as stored: trees made or fetched here, and foreign streams not yet read.
-  using Piece = std::variant<std::vector<TokenTree>, Foreign>;
+  // A run of trees made or fetched here, or a foreign stream not yet read. Plain fields
+  // rather than a `std::variant`, whose machinery every user would compile.
+  class Piece {
+   public:
+    explicit Piece(std::vector<TokenTree> trees) : trees_(std::move(trees)) {}
+    explicit Piece(Foreign stream) : foreign_(stream) {}
+
+    // The trees of a run; nullptr for a foreign stream.
+    const std::vector<TokenTree>* trees() const { return is_foreign() ? nullptr : &trees_; }
+    // The foreign stream; nullptr for a run.
+    const Foreign* foreign() const { return is_foreign() ? &foreign_ : nullptr; }
+
+   private:
+    friend class TokenStream;
+    bool is_foreign() const { return foreign_.source != nullptr; }
+
+    std::vector<TokenTree> trees_;
+    Foreign foreign_{nullptr, 0, true};  // a run has no source
+  };
+
+  // The stream as stored, in order.
   const std::vector<Piece>& pieces() const { return pieces_; }
 
  private:

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <variant>
 
 namespace epochsentry::wire {
 
@@ -132,10 +131,10 @@ class OutputWriter {
   void stream(const TokenStream& stream) {
     out_.u32(item_count(stream));
     for (const TokenStream::Piece& piece : stream.pieces()) {
-      if (const auto* trees = std::get_if<std::vector<TokenTree>>(&piece)) {
+      if (const std::vector<TokenTree>* trees = piece.trees()) {
         for (const TokenTree& tree : *trees) this->tree(tree);
       } else {
-        foreign(std::get<Foreign>(piece));
+        foreign(*piece.foreign());
       }
     }
   }
@@ -146,7 +145,7 @@ class OutputWriter {
   static std::uint32_t item_count(const TokenStream& stream) {
     std::size_t count = 0;
     for (const TokenStream::Piece& piece : stream.pieces()) {
-      const auto* trees = std::get_if<std::vector<TokenTree>>(&piece);
+      const std::vector<TokenTree>* trees = piece.trees();
       count += trees ? trees->size() : 1;
     }
     if (count > UINT32_MAX) proc_macro::internal_error("a stream too long for the wire");

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "entry.hpp"
@@ -88,12 +87,13 @@ void outline(const TokenTree& tree, std::string& out) {
 void outline(const TokenStream& stream, std::string& out) {
   bool glue = true;
   for (const TokenStream::Piece& piece : stream.pieces()) {
-    if (std::holds_alternative<Foreign>(piece)) {
+    const std::vector<TokenTree>* trees = piece.trees();
+    if (trees == nullptr) {
       out += glue ? "UNREAD" : " UNREAD";
       glue = false;
       continue;
     }
-    for (const TokenTree& tree : std::get<std::vector<TokenTree>>(piece)) {
+    for (const TokenTree& tree : *trees) {
       if (!glue) out += ' ';
       outline(tree, out);
       glue = tree.punct() != nullptr && tree.punct()->spacing() == Spacing::Joint;

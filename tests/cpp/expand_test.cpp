@@ -173,14 +173,14 @@ class UnreadItem : public ::testing::Test {
     fixture::Invocation in = fixture::invocation(args, item_text);
     map_ = std::move(in.map);
     TokenStream item = source_.foreign(std::move(in.item));
-    item_ = std::get<proc_macro::Foreign>(item.pieces().front()).handle;
+    item_ = item.pieces().front().foreign()->handle;
     return entry::expand(macro, std::move(in.args), std::move(item));
   }
 
   // The output ends in the very stream the compiler handed over as the item.
   bool ends_with_the_item(const TokenStream& out) const {
     if (out.pieces().empty()) return false;
-    const auto* foreign = std::get_if<proc_macro::Foreign>(&out.pieces().back());
+    const proc_macro::Foreign* foreign = out.pieces().back().foreign();
     return foreign != nullptr && foreign->handle == item_;
   }
 
