@@ -1,7 +1,7 @@
 #include "time.hpp"
 
-#include <chrono>
 #include <cstdlib>
+#include <ctime>
 
 namespace epochsentry::time {
 
@@ -22,10 +22,9 @@ constexpr std::int64_t MONTH_DAYS[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31,
 
 }  // namespace
 
-Date today_at(std::optional<std::string_view> package, std::optional<std::int64_t> seconds) {
-  if (package == FIXED_DATE_PACKAGE) return FIXED_DATE;
-  if (!seconds || *seconds < ORIGIN) return FIXED_DATE;
-  const std::int64_t s = *seconds - ORIGIN;
+Date today_at(std::string_view package, std::int64_t seconds) {
+  if (package == FIXED_DATE_PACKAGE || seconds < ORIGIN) return FIXED_DATE;
+  const std::int64_t s = seconds - ORIGIN;
   std::int64_t year = 2016 + 4 * (s / BLOCK);
   std::int64_t day = (s / DAY) % BLOCK_DAYS;
   int month = 3;
@@ -42,9 +41,9 @@ Date today() {
   // A value that is not UTF-8 differs from the ASCII package name byte for byte, so it
   // needs no check of its own.
   const char* package = std::getenv("CARGO_PKG_NAME");
-  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-  return today_at(package == nullptr ? std::nullopt : std::optional<std::string_view>(package),
-                  std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count());
+  // Seconds since 1970-01-01 UTC on every system the compiler runs on; -1 without a clock.
+  const std::time_t seconds = std::time(nullptr);
+  return today_at(package == nullptr ? "" : package, static_cast<std::int64_t>(seconds));
 }
 
 }  // namespace epochsentry::time

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string_view>
 
 #include "date.hpp"
@@ -10,8 +9,8 @@
 namespace epochsentry::time {
 
 // The calendar walk from whole seconds since 1970-01-01 UTC; the fixed date before
-// 2016-03-01. `package` is the value of CARGO_PKG_NAME, when set and valid UTF-8.
-Date today_at(std::optional<std::string_view> package, std::optional<std::int64_t> seconds);
+// 2016-03-01. `package` is the value of CARGO_PKG_NAME, empty when it is not set.
+Date today_at(std::string_view package, std::int64_t seconds);
 
 // Reads CARGO_PKG_NAME and the system clock.
 Date today();

@@ -255,15 +255,14 @@ constexpr Date FIXED{2025, 2, 25};
 
 TEST(Today, WalksTheCalendarFromTheClock) {
   struct Row {
-    std::optional<std::int64_t> seconds;
+    std::int64_t seconds;
     Date date;
   };
   const Row rows[] = {
       {1456790400, {2016, 3, 1}},  // the origin
       {1456790399, FIXED},         // one second before it
       {0, FIXED},
-      {-1, FIXED},            // before 1970
-      {std::nullopt, FIXED},  // a clock that cannot be read
+      {-1, FIXED},  // before 1970, or a clock that cannot be read
       {1582848000, {2020, 2, 28}},
       {1582934399, {2020, 2, 28}},  // the day's last second
       {1582934400, {2020, 3, 1}},   // 2020-02-29 comes out as 1 March
@@ -276,8 +275,7 @@ TEST(Today, WalksTheCalendarFromTheClock) {
       {4107628800, {2100, 3, 1}},  // 2100 has no leap day: one day early from here on
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(time::today_at(std::nullopt, row.seconds), row.date)
-        << (row.seconds ? std::to_string(*row.seconds) : "no clock");
+    EXPECT_EQ(time::today_at("", row.seconds), row.date) << row.seconds;
   }
 }
 
@@ -292,7 +290,6 @@ const char* const NEAR_MISSES[] = {
 TEST(Today, OnlyTheExactPackageNameFixesTheDate) {
   constexpr std::int64_t NEW_YEAR_2025 = 1735689600;
   EXPECT_EQ(time::today_at("epochsentry-tests", NEW_YEAR_2025), FIXED);
-  EXPECT_EQ(time::today_at("epochsentry-tests", std::nullopt), FIXED);
   for (const char* name : NEAR_MISSES) {
     EXPECT_EQ(time::today_at(name, NEW_YEAR_2025), (Date{2025, 1, 1})) << '"' << name << '"';
   }
@@ -306,9 +303,9 @@ std::int64_t clock_seconds() {
 // Today's date by the clock, computed around the call so that a midnight in between
 // cannot make the test fail.
 void expect_clock_date(const char* what) {
-  const Date before = time::today_at(std::nullopt, clock_seconds());
+  const Date before = time::today_at("", clock_seconds());
   const Date date = time::today();
-  const Date after = time::today_at(std::nullopt, clock_seconds());
+  const Date after = time::today_at("", clock_seconds());
   EXPECT_TRUE(date == before || date == after) << what << ": " << date.to_string();
 }
 
