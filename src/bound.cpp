@@ -16,13 +16,14 @@ const proc_macro::Literal* numeric_literal(const proc_macro::TokenTree* tree) {
 
 }  // namespace
 
+std::string message() {
+  return "expected rustc release number like 1.85, or nightly date like " +
+         time::today().to_string();
+}
+
 Result<Bound> parse(proc_macro::Group group, Cursor& cursor) {
   const proc_macro::Literal* literal = numeric_literal(cursor.peek());
-  if (literal == nullptr) {
-    return Error::group(std::move(group),
-                        "expected rustc release number like 1.85, or nightly date like " +
-                            time::today().to_string());
-  }
+  if (literal == nullptr) return Error::group(std::move(group), message());
   if (literal->text().find('.') != std::string::npos) {
     Result<Release> release = release::parse(std::move(group), cursor);
     if (!release) return std::move(release).error();

@@ -32,6 +32,10 @@ class Bound {
 
 namespace bound {
 
+// The message where the argument is neither a release nor a date, with today's date as
+// its example.
+std::string message();
+
 // Chooses by the first token: a literal starting with a digit is a release when it holds
 // a `.` and a date otherwise.
 Result<Bound> parse(proc_macro::Group group, Cursor& cursor);

@@ -32,6 +32,9 @@ struct Date {
 
 namespace date {
 
+// The message of every fault in a date argument, with today's date as its example.
+std::string message();
+
 // Reads `year-month-day` from the group's contents; one message for every failure.
 Result<Date> parse(proc_macro::Group group, Cursor& cursor);
 

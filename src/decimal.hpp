@@ -1,4 +1,5 @@
-// The one rule by which release numbers and date fields are read from literal text.
+// The one rule by which the core reads a number: the release numbers and date fields of
+// selectors, and the numbers in a compiler's report.
 #pragma once
 
 #include <cstdint>
@@ -7,19 +8,32 @@
 
 namespace epochsentry::decimal {
 
-// The whole text as a base-10 number of at most `max`: one leading `+` is allowed, then
-// only ASCII digits (leading zeros too). Nothing for any other text, or a larger value.
-constexpr std::optional<std::uint64_t> parse(std::string_view text, std::uint64_t max) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  std::uint64_t value = 0;
+// Whether the text is one or more ASCII digits.
+constexpr bool is_digits(std::string_view text) {
+  if (text.empty()) return false;
   for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (digit > max || value > (max - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
+    if (c < '0' || c > '9') return false;
   }
-  return value;
+  return true;
+}
+
+// The text, one or more ASCII digits (leading zeros too), as a number of at most `max`;
+// nothing for any other text, or a larger value.
+constexpr std::optional<std::uint16_t> parse_digits(std::string_view text, std::uint16_t max) {
+  if (!is_digits(text)) return std::nullopt;
+  std::uint32_t value = 0;
+  for (char c : text) {
+    value = value * 10 + static_cast<std::uint32_t>(c - '0');
+    if (value > max) return std::nullopt;
+  }
+  return static_cast<std::uint16_t>(value);
+}
+
+// A number as the literal of a selector holds it: one leading `+` is allowed, then the
+// digits of `parse_digits`.
+constexpr std::optional<std::uint16_t> parse(std::string_view text, std::uint16_t max) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  return parse_digits(text, max);
 }
 
 }  // namespace epochsentry::decimal

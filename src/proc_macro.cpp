@@ -20,7 +20,9 @@ bool TokenStream::is_empty() const {
 }
 
 std::vector<TokenTree>& TokenStream::trees_tail() {
-  if (pieces_.empty() || pieces_.back().is_foreign()) pieces_.emplace_back(std::vector<TokenTree>());
+  if (pieces_.empty() || pieces_.back().is_foreign()) {
+    pieces_.emplace_back(std::vector<TokenTree>());
+  }
   return pieces_.back().trees_;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "iter.hpp"
 #include "result.hpp"
@@ -17,6 +18,9 @@ struct Release {
 };
 
 namespace release {
+
+// The message of every fault in a release argument.
+constexpr std::string_view MESSAGE = "expected rustc release number, like 1.31";
 
 // Reads `1.minor` or `1.minor.patch` from the group's contents; one message for every failure.
 Result<Release> parse(proc_macro::Group group, Cursor& cursor);

@@ -72,91 +72,87 @@ namespace version {
 //   after the version, and the commit lines may say `unknown`.
 constexpr std::optional<Version> from_report(std::string_view report);
 
-namespace report {
+// The reading behind `from_report`, of which callers see that function alone.
+class ReportReader {
+ public:
+  constexpr explicit ReportReader(std::string_view report) : report_(report) {}
 
-// `text` split at the first `separator`; `found` tells whether there was one.
-struct Cut {
-  std::string_view before;
-  std::string_view after;
-  bool found;
+  constexpr std::optional<Version> version() const {
+    const std::optional<std::string_view> release = field("release: ");
+    if (!release) return std::nullopt;
+    const Cut number = cut(*release, '-');
+    const Cut major = cut(number.before, '.');
+    const Cut minor = cut(major.after, '.');
+    if (!major.found || !minor.found || decimal::parse_digits(major.before, 1) != 1) {
+      return std::nullopt;
+    }
+    const std::optional<std::uint16_t> minor_number =
+        decimal::parse_digits(minor.before, UINT16_MAX);
+    const std::optional<std::uint16_t> patch = decimal::parse_digits(minor.after, UINT16_MAX);
+    if (!minor_number || !patch) return std::nullopt;
+    return Version{*minor_number, *patch, number.found ? channel(number.after) : Channel::stable()};
+  }
+
+ private:
+  // `text` split at the first `separator`; `found` tells whether there was one.
+  struct Cut {
+    std::string_view before;
+    std::string_view after;
+    bool found;
+  };
+
+  static constexpr Cut cut(std::string_view text, char separator) {
+    const std::size_t at = text.find(separator);
+    if (at == std::string_view::npos) return {text, {}, false};
+    return {text.substr(0, at), text.substr(at + 1), true};
+  }
+
+  static constexpr std::string_view trim_end(std::string_view text) {
+    const std::size_t last = text.find_last_not_of(" \t\r");
+    return text.substr(0, last == std::string_view::npos ? 0 : last + 1);
+  }
+
+  static constexpr std::optional<Date> date(std::string_view text) {
+    const Cut year = cut(text, '-');
+    const Cut month = cut(year.after, '-');
+    if (!year.found || !month.found) return std::nullopt;
+    const std::optional<std::uint16_t> y = decimal::parse_digits(year.before, UINT16_MAX);
+    const std::optional<std::uint16_t> m = decimal::parse_digits(month.before, UINT8_MAX);
+    const std::optional<std::uint16_t> d = decimal::parse_digits(month.after, UINT8_MAX);
+    if (!y || !m || !d) return std::nullopt;
+    return Date{*y, static_cast<std::uint8_t>(*m), static_cast<std::uint8_t>(*d)};
+  }
+
+  static constexpr bool is_beta(std::string_view suffix) {
+    const Cut beta = cut(suffix, '.');
+    return beta.before == "beta" && (!beta.found || decimal::is_digits(beta.after));
+  }
+
+  // What follows `key` on the first line that starts with it, without trailing blanks.
+  constexpr std::optional<std::string_view> field(std::string_view key) const {
+    Cut lines{{}, report_, true};
+    while (lines.found) {
+      lines = cut(lines.after, '\n');
+      if (lines.before.substr(0, key.size()) == key)
+        return trim_end(lines.before.substr(key.size()));
+    }
+    return std::nullopt;
+  }
+
+  // The channel named by the text after `-` in the release; a nightly's date is on its own line.
+  constexpr Channel channel(std::string_view suffix) const {
+    if (is_beta(suffix)) return Channel::beta();
+    if (suffix != "nightly") return Channel::dev();
+    const std::optional<std::string_view> commit_date = field("commit-date: ");
+    const std::optional<Date> built = commit_date ? date(*commit_date) : std::nullopt;
+    return built ? Channel::nightly(*built) : Channel::dev();
+  }
+
+  std::string_view report_;
 };
 
-constexpr Cut cut(std::string_view text, char separator) {
-  const std::size_t at = text.find(separator);
-  if (at == std::string_view::npos) return {text, {}, false};
-  return {text.substr(0, at), text.substr(at + 1), true};
-}
-
-constexpr bool digits(std::string_view text) {
-  if (text.empty()) return false;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
-// Digits only, no sign, no blanks; nothing when the value exceeds `max`.
-constexpr std::optional<std::uint16_t> number(std::string_view text, std::uint16_t max) {
-  if (!digits(text)) return std::nullopt;
-  const std::optional<std::uint64_t> value = decimal::parse(text, max);
-  if (!value) return std::nullopt;
-  return static_cast<std::uint16_t>(*value);
-}
-
-constexpr std::string_view trim_end(std::string_view text) {
-  const std::size_t last = text.find_last_not_of(" \t\r");
-  return text.substr(0, last == std::string_view::npos ? 0 : last + 1);
-}
-
-// What follows `key` on the first line that starts with it, without trailing blanks.
-constexpr std::optional<std::string_view> field(std::string_view report, std::string_view key) {
-  Cut lines{{}, report, true};
-  while (lines.found) {
-    lines = cut(lines.after, '\n');
-    if (lines.before.substr(0, key.size()) == key) return trim_end(lines.before.substr(key.size()));
-  }
-  return std::nullopt;
-}
-
-constexpr std::optional<Date> date(std::string_view text) {
-  const Cut year = cut(text, '-');
-  const Cut month = cut(year.after, '-');
-  if (!year.found || !month.found) return std::nullopt;
-  const std::optional<std::uint16_t> y = number(year.before, UINT16_MAX);
-  const std::optional<std::uint16_t> m = number(month.before, UINT8_MAX);
-  const std::optional<std::uint16_t> d = number(month.after, UINT8_MAX);
-  if (!y || !m || !d) return std::nullopt;
-  return Date{*y, static_cast<std::uint8_t>(*m), static_cast<std::uint8_t>(*d)};
-}
-
-constexpr bool is_beta(std::string_view suffix) {
-  const Cut beta = cut(suffix, '.');
-  return beta.before == "beta" && (!beta.found || digits(beta.after));
-}
-
-// The channel named by the text after `-` in the release; the report supplies a nightly's date.
-constexpr Channel channel(std::string_view suffix, std::string_view report) {
-  if (is_beta(suffix)) return Channel::beta();
-  if (suffix != "nightly") return Channel::dev();
-  const std::optional<std::string_view> commit_date = field(report, "commit-date: ");
-  const std::optional<Date> built = commit_date ? date(*commit_date) : std::nullopt;
-  return built ? Channel::nightly(*built) : Channel::dev();
-}
-
-}  // namespace report
-
 constexpr std::optional<Version> from_report(std::string_view report) {
-  const std::optional<std::string_view> release = report::field(report, "release: ");
-  if (!release) return std::nullopt;
-  const report::Cut number = report::cut(*release, '-');
-  const report::Cut major = report::cut(number.before, '.');
-  const report::Cut minor = report::cut(major.after, '.');
-  if (!major.found || !minor.found || report::number(major.before, 1) != 1) return std::nullopt;
-  const std::optional<std::uint16_t> minor_number = report::number(minor.before, UINT16_MAX);
-  const std::optional<std::uint16_t> patch = report::number(minor.after, UINT16_MAX);
-  if (!minor_number || !patch) return std::nullopt;
-  const Channel channel = number.found ? report::channel(number.after, report) : Channel::stable();
-  return Version{*minor_number, *patch, channel};
+  return ReportReader(report).version();
 }
 
 }  // namespace version

@@ -86,13 +86,13 @@ void check(Result<T> (*parse)(Group, Cursor&), const Case<T> (&cases)[N]) {
   }
 }
 
+// The numbers of a selector's literals may carry one `+`; those of a compiler's report not.
 TEST(Decimal, ReadsOnlyDigitsAfterOneOptionalPlus) {
-  constexpr std::uint64_t U16 = std::numeric_limits<std::uint16_t>::max();
-  constexpr std::uint64_t U64 = std::numeric_limits<std::uint64_t>::max();
+  constexpr std::uint16_t U16 = std::numeric_limits<std::uint16_t>::max();
   struct Row {
     const char* text;
-    std::uint64_t max;
-    std::optional<std::uint64_t> value;
+    std::uint16_t max;
+    std::optional<std::uint16_t> value;
   };
   const Row rows[] = {
       {"31", U16, 31},
@@ -102,9 +102,11 @@ TEST(Decimal, ReadsOnlyDigitsAfterOneOptionalPlus) {
       {"65535", U16, 65535},
       {"65536", U16, {}},
       {"0000000000000000000000065535", U16, 65535},
-      {"18446744073709551615", U64, U64},
-      {"18446744073709551616", U64, {}},
-      {"99999999999999999999", U64, {}},
+      {"99999999999999999999", U16, {}},
+      {"2999", 2999, 2999},
+      {"3000", 2999, {}},
+      {"+12", 12, 12},
+      {"13", 12, {}},
       {"", U16, {}},
       {"+", U16, {}},
       {"-", U16, {}},
@@ -116,7 +118,12 @@ TEST(Decimal, ReadsOnlyDigitsAfterOneOptionalPlus) {
       {"1e3", U16, {}},
       {" 1", U16, {}},
   };
-  for (const Row& row : rows) EXPECT_EQ(decimal::parse(row.text, row.max), row.value) << row.text;
+  for (const Row& row : rows) {
+    EXPECT_EQ(decimal::parse(row.text, row.max), row.value) << row.text;
+    const bool signed_text = row.text[0] == '+';
+    EXPECT_EQ(decimal::parse_digits(row.text, row.max), signed_text ? std::nullopt : row.value)
+        << row.text;
+  }
 }
 
 Located release_error(const char* begin, const char* end) { return {RELEASE_MESSAGE, begin, end}; }

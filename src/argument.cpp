@@ -1,0 +1,42 @@
+#include "argument.hpp"
+
+#include "decimal.hpp"
+#include "token.hpp"
+
+namespace epochsentry::argument {
+
+using proc_macro::TokenTree;
+
+std::string Reader::literal() {
+  if (failed_) return {};
+  const std::optional<TokenTree> tree = cursor_.next();
+  failed_ = !tree || tree->literal() == nullptr;
+  return failed_ ? std::string() : tree->literal()->text();
+}
+
+void Reader::punct(char ch) {
+  if (failed_) return;
+  const std::optional<TokenTree> tree = cursor_.next();
+  failed_ = !tree || !tree->is_punct(ch);
+}
+
+bool Reader::optional_punct(char ch) {
+  return !failed_ && token::parse_optional_punct(cursor_, ch);
+}
+
+std::string_view Reader::after(std::string_view prefix, std::string_view text) {
+  if (failed_ || text.substr(0, prefix.size()) != prefix) {
+    failed_ = true;
+    return {};
+  }
+  return text.substr(prefix.size());
+}
+
+std::uint16_t Reader::number(std::string_view text, std::uint16_t max) {
+  if (failed_) return 0;
+  const std::optional<std::uint16_t> value = decimal::parse(text, max);
+  failed_ = !value;
+  return value.value_or(0);
+}
+
+}  // namespace epochsentry::argument
