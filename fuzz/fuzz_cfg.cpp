@@ -57,7 +57,7 @@ void check_wrapped(const TokenStream& input, bool holds, const std::set<std::uin
   };
   for (const auto& [selector, expected] : wrapped) {
     const Outcome got = cfg(selector, spans);
-    require(got.holds == expected || (!got.holds && got.message == TOO_DEEP),
+    require(got.holds == expected || (!got.holds && got.message == expr::nesting_message()),
             "`not`, `any` and `all` around a selector decide as it does",
             [&] { return got.message; });
   }

@@ -115,8 +115,9 @@ void check_combinators(const Outcome (&outcomes)[entry::MACRO_COUNT], const Invo
       {Macro::Not, !holds}, {Macro::Any, holds}, {Macro::All, holds}};
   for (const auto& [macro, kept] : expected) {
     const Outcome& got = outcomes[index(macro)];
-    const bool agrees = got.kind == (kept ? Outcome::Kind::Kept : Outcome::Kind::Dropped) ||
-                        (got.kind == Outcome::Kind::Error && got.message == TOO_DEEP);
+    const bool agrees =
+        got.kind == (kept ? Outcome::Kind::Kept : Outcome::Kind::Dropped) ||
+        (got.kind == Outcome::Kind::Error && got.message == expr::nesting_message());
     require(agrees, "`not`, `any` and `all` agree with `cfg!` of their argument",
             [&] { return got.message; });
   }

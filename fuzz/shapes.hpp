@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "expr.hpp"
 #include "tokens.hpp"
 
 namespace epochsentry::fuzz {
@@ -27,10 +26,6 @@ constexpr std::size_t ALLOW_PREFIX_TREES = 2;
 // The attribute tokens of `#[cfg_attr(all(), <attributes>)]` made here, from the two trees
 // that start at `at`; nothing when they are not that.
 std::optional<Trees> cfg_attr_attributes(const Trees& output, std::size_t at);
-
-// The error of a selector that nests deeper than the parser's bound.
-inline const std::string TOO_DEEP =
-    "selector nested deeper than " + std::to_string(expr::MAX_DEPTH) + " levels";
 
 // Lower-case, without a final full stop, as every message of the library is.
 bool is_message(std::string_view message);

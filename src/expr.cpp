@@ -60,33 +60,31 @@ Result<Expr> optional_argument(const Ident& keyword, Cursor& cursor, Reader<T> r
   return required_argument(keyword, cursor, read, make);
 }
 
-// The contents of the group of `not`, `any` or `all`. The depth is bounded so that no
-// input, however deeply nested, can exhaust the stack of the compiler that runs us.
-Result<Cursor> enter(const Ident& keyword, Cursor& cursor, int depth) {
+// The group of `not`, `any` or `all`. The depth is bounded so that no input, however
+// deeply nested, can exhaust the stack of the compiler that runs us.
+Result<Group> enter(const Ident& keyword, Cursor& cursor, int depth) {
   Result<Group> group = token::parse_paren(keyword, cursor);
-  if (!group) return std::move(group).error();
-  if (depth >= MAX_DEPTH) {
-    const Span span = group->span();
-    return Error::at(span, "selector nested deeper than " + std::to_string(MAX_DEPTH) + " levels");
-  }
-  return Cursor(std::move(*group).take_stream());
+  if (group && depth >= MAX_DEPTH) return Error::at(group->span(), nesting_message());
+  return group;
 }
 
 Result<Expr> parse_not(const Ident& keyword, Cursor& cursor, int depth) {
-  Result<Cursor> inner = enter(keyword, cursor, depth);
-  if (!inner) return std::move(inner).error();
-  Result<Expr> operand = parse_at(*inner, depth + 1);
+  Result<Group> group = enter(keyword, cursor, depth);
+  if (!group) return std::move(group).error();
+  Cursor inner(std::move(*group).take_stream());
+  Result<Expr> operand = parse_at(inner, depth + 1);
   if (!operand) return std::move(operand).error();
-  Status end = finish(*inner);
+  Status end = finish(inner);
   if (!end) return std::move(end).error();
   return Expr::negation(std::move(operand).value());
 }
 
 Result<Expr> parse_list(const Ident& keyword, Cursor& cursor, int depth,
                         Expr (*make)(std::vector<Expr>)) {
-  Result<Cursor> inner = enter(keyword, cursor, depth);
-  if (!inner) return std::move(inner).error();
-  Result<std::vector<Expr>> list = parse_list_at(*inner, depth + 1);
+  Result<Group> group = enter(keyword, cursor, depth);
+  if (!group) return std::move(group).error();
+  Cursor inner(std::move(*group).take_stream());
+  Result<std::vector<Expr>> list = parse_list_at(inner, depth + 1);
   if (!list) return std::move(list).error();
   return make(std::move(list).value());
 }
@@ -140,6 +138,10 @@ std::string keyword_list_message() {
     message += '`';
   }
   return message;
+}
+
+std::string nesting_message() {
+  return "selector nested deeper than " + std::to_string(MAX_DEPTH) + " levels";
 }
 
 Result<Expr> parse(Cursor& cursor) { return parse_at(cursor, 0); }

@@ -80,12 +80,15 @@ constexpr std::string_view KEYWORDS[] = {"stable", "beta", "nightly", "since",
 // "expected one of `stable`, ...": the message where no selector starts.
 std::string keyword_list_message();
 
-// Selectors nest no deeper than this; deeper input is answered with "selector nested
-// deeper than 256 levels" at the whole span of the first group that goes too deep. Parsing
+// Selectors nest no deeper than this; deeper input is answered with `nesting_message()` at
+// the whole span of the first group that goes too deep. Parsing
 // takes 0.6 to 1.3 KB of stack a level (g++ and clang++, -O0 and -O2), so the bound keeps
 // within a third of a megabyte, far below the stack of the compiler's macro thread, and far
 // above any selector a person writes.
 constexpr int MAX_DEPTH = 256;
+
+// "selector nested deeper than 256 levels".
+std::string nesting_message();
 
 // Reads exactly one selector; what follows it is left in the cursor.
 Result<Expr> parse(Cursor& cursor);

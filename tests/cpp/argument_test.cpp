@@ -29,11 +29,6 @@ using proc_macro::Span;
 using proc_macro::TokenStream;
 using proc_macro::TokenTree;
 
-const char* const RELEASE_MESSAGE = "expected rustc release number, like 1.31";
-const char* const DATE_MESSAGE = "expected nightly date, like 2025-02-25";
-const char* const BOUND_MESSAGE =
-    "expected rustc release number like 1.85, or nightly date like 2025-02-25";
-
 class Arguments : public testing::Test {
   ScopedFixedDate date_;
 };
@@ -126,8 +121,10 @@ TEST(Decimal, ReadsOnlyDigitsAfterOneOptionalPlus) {
   }
 }
 
-Located release_error(const char* begin, const char* end) { return {RELEASE_MESSAGE, begin, end}; }
-Located date_error(const char* begin, const char* end) { return {DATE_MESSAGE, begin, end}; }
+Located release_error(const char* begin, const char* end) {
+  return {std::string(release::MESSAGE), begin, end};
+}
+Located date_error(const char* begin, const char* end) { return {date::message(), begin, end}; }
 
 TEST_F(Arguments, Release) {
   using R = Release;
@@ -221,6 +218,7 @@ TEST_F(Arguments, Date) {
 
 TEST_F(Arguments, BoundChoosesByItsFirstToken) {
   using B = Bound;
+  const std::string BOUND_MESSAGE = bound::message();
   const Case<Bound> cases[] = {
       {"1.34", B::release({34, {}}), {}},
       {"1.31.2", B::release({31, 2}), {}},
@@ -229,11 +227,11 @@ TEST_F(Arguments, BoundChoosesByItsFirstToken) {
       {"1.34, x", B::release({34, {}}), {}, ", x"},
       // A literal starting with a digit goes to the release or the date reader, whose
       // message it then gets.
-      {"1", {}, Located{DATE_MESSAGE, "1", "1"}},
-      {"2025-13-01", {}, Located{DATE_MESSAGE, "2025", "01"}},
-      {"2.0", {}, Located{RELEASE_MESSAGE, "2.0", "2.0"}},
-      {"1.", {}, Located{RELEASE_MESSAGE, "1.", "1."}},
-      {"1.34x", {}, Located{RELEASE_MESSAGE, "1.34x", "1.34x"}},
+      {"1", {}, date_error("1", "1")},
+      {"2025-13-01", {}, date_error("2025", "01")},
+      {"2.0", {}, release_error("2.0", "2.0")},
+      {"1.", {}, release_error("1.", "1.")},
+      {"1.34x", {}, release_error("1.34x", "1.34x")},
       {"x", {}, Located{BOUND_MESSAGE, "x", "x"}},
       {"-1", {}, Located{BOUND_MESSAGE, "-", "1"}},
       {".5", {}, Located{BOUND_MESSAGE, ".", "5"}},

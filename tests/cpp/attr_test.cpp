@@ -81,8 +81,7 @@ TEST(AttrMacro, ErrorsComeBackAloneWithoutTheItem) {
     const char* item;
     Located expected;
   };
-  const char* keywords =
-      "expected one of `stable`, `beta`, `nightly`, `since`, `before`, `not`, `any`, `all`";
+  const std::string keywords = expr::keyword_list_message();
   const ErrorCase cases[] = {
       {"", "fn f() {}", {keywords, "<call site>", "<call site>"}},
       {"foo, inline", "fn f() {}", {keywords, "foo", "foo"}},

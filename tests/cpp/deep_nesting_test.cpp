@@ -30,8 +30,6 @@ using proc_macro::TokenStream;
 using proc_macro::TokenTree;
 
 constexpr const char* ALLOW = "#[allow(clippy::incompatible_msrv)]";
-const std::string TOO_DEEP =
-    "selector nested deeper than " + std::to_string(expr::MAX_DEPTH) + " levels";
 
 // Level n holds the keyword (if any) and a group holding level n + 1; the deepest level
 // holds the leaf tokens. Spans tell the levels apart.
@@ -137,7 +135,7 @@ class DeepNesting : public testing::Test {
 TEST_F(DeepNesting, CfgStopsAtTheSelectorBound) {
   const Deep nots("not", Delimiter::Parenthesis);
   const Reported error = reported(entry::expand(Macro::Cfg, nots.stream(), TokenStream()));
-  EXPECT_EQ(error.message, TOO_DEEP);
+  EXPECT_EQ(error.message, expr::nesting_message());
   EXPECT_EQ(error.begin, Deep::group_span(expr::MAX_DEPTH));
   EXPECT_EQ(error.end, Deep::group_span(expr::MAX_DEPTH));
   EXPECT_EQ(nots.fetched, static_cast<std::uint32_t>(expr::MAX_DEPTH) + 1);
@@ -156,7 +154,7 @@ TEST_F(DeepNesting, SelectorAttributeStopsAtTheBoundWithoutReadingTheItem) {
     const Deep nots("not", Delimiter::Parenthesis);
     const Deep item("", Delimiter::Brace);
     const Reported error = reported(entry::expand(macro, nots.stream(), item.stream()));
-    EXPECT_EQ(error.message, TOO_DEEP);
+    EXPECT_EQ(error.message, expr::nesting_message());
     EXPECT_EQ(error.begin, Deep::group_span(expr::MAX_DEPTH - 1));
     EXPECT_EQ(nots.fetched, static_cast<std::uint32_t>(expr::MAX_DEPTH));
     EXPECT_EQ(item.fetched, 0u);
@@ -177,7 +175,7 @@ TEST_F(DeepNesting, AttrStopsAtTheBoundInItsSelector) {
   args.push(Punct(',', Spacing::Alone));
   args.push(Ident("inline", Span::call_site()));
   const Reported error = reported(entry::expand(Macro::Attr, std::move(args), tokens("fn f() {}")));
-  EXPECT_EQ(error.message, TOO_DEEP);
+  EXPECT_EQ(error.message, expr::nesting_message());
   EXPECT_EQ(error.begin, Deep::group_span(expr::MAX_DEPTH));
   EXPECT_EQ(nots.fetched, static_cast<std::uint32_t>(expr::MAX_DEPTH) + 1);
 }

@@ -1,11 +1,11 @@
 // The truth of selector trees for versions on every channel.
 #include <gtest/gtest.h>
 
-#include <string>
 #include <vector>
 
 #include "expr.hpp"
 #include "selector_builders.hpp"
+#include "selector_print.hpp"
 #include "version_print.hpp"
 
 namespace epochsentry {
@@ -180,12 +180,6 @@ std::vector<Bound> bound_grid() {
   return bounds;
 }
 
-std::string describe(const Bound& bound) {
-  if (bound.kind() == Bound::Kind::Date) return bound.date().to_string();
-  const Release& r = bound.release();
-  return "1." + std::to_string(r.minor) + (r.patch ? "." + std::to_string(*r.patch) : "");
-}
-
 TEST(ExprEval, BeforeIsTheNegationOfSince) {
   const std::vector<Version> versions = version_grid();
   for (const Bound& bound : bound_grid()) {
@@ -193,7 +187,7 @@ TEST(ExprEval, BeforeIsTheNegationOfSince) {
     const Expr before_bound = Expr::before(bound);
     for (const Version& version : versions) {
       EXPECT_NE(before_bound.eval(version), since_bound.eval(version))
-          << describe(bound) << " on " << testing::PrintToString(version);
+          << testing::PrintToString(bound) << " on " << testing::PrintToString(version);
     }
   }
 }
@@ -207,7 +201,7 @@ TEST(ExprEval, ReleaseBoundsIgnoreTheChannel) {
     for (const Version& version : versions) {
       const Version on_stable{version.minor, version.patch, Channel::stable()};
       EXPECT_EQ(since_bound.eval(version), since_bound.eval(on_stable))
-          << describe(bound) << " on " << testing::PrintToString(version);
+          << testing::PrintToString(bound) << " on " << testing::PrintToString(version);
     }
   }
 }

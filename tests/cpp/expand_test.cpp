@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "expr.hpp"
 #include "macro_fixture.hpp"
+#include "release.hpp"
 #include "text/held.hpp"
 
 namespace epochsentry {
@@ -113,11 +115,8 @@ TEST(SelectorAttribute, ErrorsComeBackAloneWithoutTheItem) {
       {Macro::Stable, "1.0, 1.0", {"unexpected token", "1.0", "1.0"}},
       // Errors about argument tokens land on those tokens.
       {Macro::Since, "1.0, x", {"unexpected token", "x", "x"}},
-      {Macro::Since, "1.0.x", {"expected rustc release number, like 1.31", "1.0", "x"}},
-      {Macro::Not,
-       "foo",
-       {"expected one of `stable`, `beta`, `nightly`, `since`, `before`, `not`, `any`, `all`",
-        "foo", "foo"}},
+      {Macro::Since, "1.0.x", {std::string(release::MESSAGE), "1.0", "x"}},
+      {Macro::Not, "foo", {expr::keyword_list_message(), "foo", "foo"}},
       {Macro::Any, "stable beta", {"expected `,`", "beta", "beta"}},
   };
   for (const ErrorCase& c : cases) {
@@ -150,14 +149,12 @@ TEST(Cfg, BecomesOneIdentTrueOrFalseAtTheCallSite) {
 
 TEST(Cfg, ErrorsPointIntoTheInput) {
   const std::pair<const char*, Located> cases[] = {
-      {"",
-       {"expected one of `stable`, `beta`, `nightly`, `since`, `before`, `not`, `any`, `all`",
-        "<call site>", "<call site>"}},
+      {"", {expr::keyword_list_message(), "<call site>", "<call site>"}},
       {"stable, beta", {"unexpected token", ",", ","}},
       {"beta()", {"unexpected token", "()", "()"}},
       {"since", {"expected `(` after `since`", "since", "since"}},
       {"since[1.0]", {"expected `(`", "[1.0]", "[1.0]"}},
-      {"stable(1.0.x)", {"expected rustc release number, like 1.31", "1.0", "x"}},
+      {"stable(1.0.x)", {std::string(release::MESSAGE), "1.0", "x"}},
       {"any(stable beta)", {"expected `,`", "beta", "beta"}},
   };
   for (const auto& [input, expected] : cases) {

@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "bound.hpp"
+#include "date.hpp"
 #include "expr.hpp"
 #include "input.hpp"
+#include "release.hpp"
 #include "scoped_env.hpp"
 #include "selector_builders.hpp"
 #include "selector_print.hpp"
@@ -25,8 +28,7 @@ using proc_macro::Span;
 using proc_macro::TokenStream;
 using proc_macro::TokenTree;
 
-const char* const KEYWORDS =
-    "expected one of `stable`, `beta`, `nightly`, `since`, `before`, `not`, `any`, `all`";
+const std::string KEYWORDS = expr::keyword_list_message();
 const char* const CALL_SITE = "<call site>";
 
 class ExprParse : public testing::Test {
@@ -49,7 +51,7 @@ Parsed parse(std::string_view source) {
   return parsed;
 }
 
-Located at(const char* message, const char* token) { return {message, token, token}; }
+Located at(std::string message, const char* token) { return {std::move(message), token, token}; }
 
 using namespace builders;
 std::vector<Expr> list(std::vector<Expr> children) { return children; }
@@ -141,15 +143,21 @@ TEST_F(ExprParse, InvisibleGroupsChangeNothing) {
   }
 }
 
+// The two messages the parser makes from its tables, which every other test refers to.
+TEST(ExprMessages, NameEveryKeywordAndTheBound) {
+  EXPECT_EQ(expr::keyword_list_message(),
+            "expected one of `stable`, `beta`, `nightly`, `since`, `before`, `not`, `any`, `all`");
+  EXPECT_EQ(expr::nesting_message(), "selector nested deeper than 256 levels");
+}
+
 TEST_F(ExprParse, EveryMessageAndWhereItPoints) {
   struct Case {
     const char* source;
     Located error;
   };
-  const char* const BOUND =
-      "expected rustc release number like 1.85, or nightly date like 2025-02-25";
-  const char* const RELEASE = "expected rustc release number, like 1.31";
-  const char* const DATE = "expected nightly date, like 2025-02-25";
+  const std::string BOUND = bound::message();
+  const std::string RELEASE(release::MESSAGE);
+  const std::string DATE = date::message();
   const Case cases[] = {
       // No selector, or not one of the keywords, compared exactly.
       {"", at(KEYWORDS, CALL_SITE)},
@@ -276,9 +284,6 @@ int depth_of(const Expr& expr) {
   return 1 + depth_of(expr.children().front());
 }
 
-const std::string TOO_DEEP =
-    "selector nested deeper than " + std::to_string(expr::MAX_DEPTH) + " levels";
-
 TEST_F(ExprParse, NestingUpToTheBoundParses) {
   Parsed parsed = parse(nested(expr::MAX_DEPTH, "stable"));
   ASSERT_TRUE(parsed.tree) << testing::PrintToString(parsed.error);
@@ -298,7 +303,7 @@ TEST_F(ExprParse, NestingBeyondTheBoundPointsAtTheFirstGroupTooDeep) {
       const std::string source = nested(levels, inner);
       SCOPED_TRACE(source);
       const std::string group = group_at(source, expr::MAX_DEPTH);
-      EXPECT_EQ(parse(source).error, (Located{TOO_DEEP, group, group}));
+      EXPECT_EQ(parse(source).error, (Located{expr::nesting_message(), group, group}));
     }
   }
   // Errors before the bound is reached come first.
@@ -334,7 +339,7 @@ TEST_F(ExprParse, AMillionLevelsDeepStopsAtTheBound) {
   Result<Expr> result = expr::parse(cursor);
   ASSERT_FALSE(result);
   const Error error = std::move(result).error();
-  EXPECT_EQ(error.message(), TOO_DEEP);
+  EXPECT_EQ(error.message(), expr::nesting_message());
   EXPECT_EQ(error.begin(), MillionNots::group_span(expr::MAX_DEPTH));
   EXPECT_EQ(error.end(), MillionNots::group_span(expr::MAX_DEPTH));
   // Nothing below the group that is too deep is read.
@@ -360,9 +365,9 @@ TEST_F(ExprParse, EveryShortTokenStreamGivesATreeOrAnError) {
       "expected `(`",
       "unexpected token",
       "expected `,`",
-      "expected rustc release number, like 1.31",
-      "expected nightly date, like 2025-02-25",
-      "expected rustc release number like 1.85, or nightly date like 2025-02-25",
+      std::string(release::MESSAGE),
+      date::message(),
+      bound::message(),
   };
   for (const char* keyword : {"since", "before", "not", "any", "all"}) {
     messages.insert(std::string("expected `(` after `") + keyword + "`");
