@@ -7,7 +7,6 @@ namespace epochsentry::token {
 using proc_macro::Delimiter;
 using proc_macro::Group;
 using proc_macro::Ident;
-using proc_macro::Literal;
 using proc_macro::Span;
 using proc_macro::TokenTree;
 
@@ -45,12 +44,6 @@ Status parse_punct(Cursor& cursor, char ch) {
   if (tree && tree->is_punct(ch)) return success();
   const Span span = span_or_call_site(tree);
   return Error::at(span, std::string("expected `") + ch + "`");
-}
-
-Result<Literal> parse_literal(Cursor& cursor) {
-  std::optional<TokenTree> tree = cursor.next();
-  if (tree && tree->literal() != nullptr) return *tree->literal();
-  return Error::at(span_or_call_site(tree), "expected literal");
 }
 
 bool parse_optional_punct(Cursor& cursor, char ch) {

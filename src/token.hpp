@@ -12,7 +12,6 @@ namespace epochsentry::token {
 // A parenthesized group after the keyword `introducer`.
 Result<proc_macro::Group> parse_paren(const proc_macro::Ident& introducer, Cursor& cursor);
 Status parse_punct(Cursor& cursor, char ch);
-Result<proc_macro::Literal> parse_literal(Cursor& cursor);
 bool parse_optional_punct(Cursor& cursor, char ch);
 std::optional<proc_macro::Span> parse_optional_keyword(Cursor& cursor, std::string_view keyword);
 Status parse_end(Cursor& cursor);

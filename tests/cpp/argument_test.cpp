@@ -1,11 +1,16 @@
 // The arguments of `stable(...)`, `nightly(...)`, `since(...)` and `before(...)`: decimal
 // reading, releases, dates, bounds, the display form of a date, and today's date.
+#include "argument.hpp"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <limits>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <string_view>
 
 #include "bound.hpp"
 #include "date.hpp"
@@ -119,6 +124,66 @@ TEST(Decimal, ReadsOnlyDigitsAfterOneOptionalPlus) {
     EXPECT_EQ(decimal::parse_digits(row.text, row.max), signed_text ? std::nullopt : row.value)
         << row.text;
   }
+}
+
+// What a reader takes from `source` by `read`: its value, and what is left unread.
+struct Read {
+  std::string value;
+  bool failed;
+  std::string rest;
+
+  bool operator==(const Read& o) const {
+    return value == o.value && failed == o.failed && rest == o.rest;
+  }
+};
+
+void PrintTo(const Read& read, std::ostream* out) {
+  *out << '"' << read.value << "\" failed " << read.failed << ", rest `" << read.rest << '`';
+}
+
+template <typename Step>
+Read read(std::string_view source, Step step) {
+  Input in(source);
+  argument::Reader reader(in.cursor());
+  std::string value = step(reader);
+  return {std::move(value), reader.failed(), in.rest()};
+}
+
+// A fault takes the token it found wrong; after it, nothing more is taken.
+TEST(ArgumentReader, TakesTokensUntilTheFirstFault) {
+  const auto literal = [](argument::Reader& in) { return in.literal(); };
+  const auto literal_twice = [](argument::Reader& in) {
+    std::string first = in.literal();
+    return first + in.literal();
+  };
+  const auto dash_then_literal = [](argument::Reader& in) {
+    in.punct('-');
+    return in.literal();
+  };
+  EXPECT_EQ(read("1.34 x", literal), (Read{"1.34", false, "x"}));
+  EXPECT_EQ(read("\"1.34\"", literal), (Read{"\"1.34\"", false, ""}));
+  EXPECT_EQ(read("'c'", literal), (Read{"'c'", false, ""}));
+  EXPECT_EQ(read("1.31f32", literal), (Read{"1.31f32", false, ""}));
+  EXPECT_EQ(read("«2025»", literal), (Read{"2025", false, ""}));
+  EXPECT_EQ(read("x y", literal), (Read{"", true, "y"}));
+  EXPECT_EQ(read("-1", literal), (Read{"", true, "1"}));
+  EXPECT_EQ(read("(1)", literal), (Read{"", true, ""}));
+  EXPECT_EQ(read("", literal), (Read{"", true, ""}));
+  EXPECT_EQ(read("1 2 3", literal_twice), (Read{"12", false, "3"}));
+  EXPECT_EQ(read("x 2 3", literal_twice), (Read{"", true, "2 3"}));
+  EXPECT_EQ(read("- 2 3", dash_then_literal), (Read{"2", false, "3"}));
+  EXPECT_EQ(read("+ 2 3", dash_then_literal), (Read{"", true, "2 3"}));
+}
+
+TEST(ArgumentReader, NumbersAndPrefixesFailTheReaderToo) {
+  const auto after_then_number = [](argument::Reader& in) {
+    const std::uint16_t value = in.number(in.after("1.", in.literal()), 99);
+    return std::to_string(value) + (in.optional_punct('.') ? "." : "");
+  };
+  EXPECT_EQ(read("1.31.2", after_then_number), (Read{"31.", false, "2"}));
+  EXPECT_EQ(read("1.100.2", after_then_number), (Read{"0", true, ". 2"}));
+  EXPECT_EQ(read("2.31.2", after_then_number), (Read{"0", true, ". 2"}));
+  EXPECT_EQ(read("1 .2", after_then_number), (Read{"0", true, ". 2"}));
 }
 
 Located release_error(const char* begin, const char* end) {

@@ -1,4 +1,4 @@
-// The six expectations on single tokens: what each accepts, its message and position, and
+// The five expectations on single tokens: what each accepts, its message and position, and
 // what it leaves in the cursor.
 #include "token.hpp"
 
@@ -71,36 +71,6 @@ TEST(Token, ParsePunctTakesTheTokenEvenWhenItIsWrong) {
     Input in(c.source);
     Status status = token::parse_punct(in.cursor(), c.ch);
     EXPECT_EQ(in.error_of(status), c.error);
-    EXPECT_EQ(in.rest(), c.rest);
-  }
-}
-
-TEST(Token, ParseLiteralTakesAnyLiteral) {
-  struct Case {
-    const char* source;
-    const char* literal;
-    std::optional<Located> error;
-    const char* rest;
-  };
-  const Case cases[] = {
-      {"1.34 x", "1.34", {}, "x"},
-      {"\"1.34\"", "\"1.34\"", {}, ""},
-      {"'c'", "'c'", {}, ""},
-      {"1.31f32", "1.31f32", {}, ""},
-      {"«2025»", "2025", {}, ""},
-      {"x y", "", at("expected literal", "x"), "y"},
-      {"-1", "", at("expected literal", "-"), "1"},
-      {"(1)", "", at("expected literal", "(1)"), ""},
-      {"", "", at("expected literal", CALL_SITE), ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.source);
-    Input in(c.source);
-    Result<proc_macro::Literal> literal = token::parse_literal(in.cursor());
-    EXPECT_EQ(in.error_of(literal), c.error);
-    if (literal) {
-      EXPECT_EQ(literal->text(), c.literal);
-    }
     EXPECT_EQ(in.rest(), c.rest);
   }
 }
