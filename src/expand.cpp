@@ -23,20 +23,25 @@ namespace {
 
 Ident call_site_ident(std::string text) { return Ident(std::move(text), Span::call_site()); }
 
+// `name(args)`.
+TokenStream call(std::string name, TokenStream args) {
+  return TokenStream::of(
+      {call_site_ident(std::move(name)), Group(Delimiter::Parenthesis, std::move(args))});
+}
+
+// `#[meta]`.
+TokenStream attribute(TokenStream meta) {
+  return TokenStream::of({Punct('#', Spacing::Alone), Group(Delimiter::Bracket, std::move(meta))});
+}
+
 // `#[cfg_attr(all(), <attributes>)]`: the attributes apply unconditionally, and the
 // compiler reads them as it reads any `cfg_attr`.
 TokenStream cfg_attr_all(TokenStream attributes) {
-  TokenStream inner(call_site_ident("all"));
-  inner.push(Group(Delimiter::Parenthesis, TokenStream()));
-  inner.push(Punct(',', Spacing::Alone));
-  inner.extend(std::move(attributes));
-
-  TokenStream attribute(call_site_ident("cfg_attr"));
-  attribute.push(Group(Delimiter::Parenthesis, std::move(inner)));
-
-  TokenStream out(Punct('#', Spacing::Alone));
-  out.push(Group(Delimiter::Bracket, std::move(attribute)));
-  return out;
+  TokenStream condition =
+      TokenStream::of({call_site_ident("all"), Group(Delimiter::Parenthesis, TokenStream()),
+                       Punct(',', Spacing::Alone)});
+  condition.extend(std::move(attributes));
+  return attribute(call("cfg_attr", std::move(condition)));
 }
 
 }  // namespace
@@ -51,25 +56,19 @@ Result<bool> selector_holds(TokenStream selector) {
 }
 
 Result<TokenStream> selector_attribute(std::string_view name, TokenStream args, TokenStream item) {
-  TokenStream selector(call_site_ident(std::string(name)));
-  if (!args.is_empty()) selector.push(Group(Delimiter::Parenthesis, std::move(args)));
-  Result<bool> holds = selector_holds(std::move(selector));
+  const std::string keyword(name);
+  Result<bool> holds = selector_holds(args.is_empty() ? TokenStream(call_site_ident(keyword))
+                                                      : call(keyword, std::move(args)));
   if (!holds) return std::move(holds).error();
   if (!*holds) return TokenStream();
   return allow_incompatible_msrv(std::move(item));
 }
 
 TokenStream allow_incompatible_msrv(TokenStream item) {
-  TokenStream lint(call_site_ident("clippy"));
-  lint.push(Punct(':', Spacing::Joint));
-  lint.push(Punct(':', Spacing::Alone));
-  lint.push(call_site_ident("incompatible_msrv"));
-
-  TokenStream attribute(call_site_ident("allow"));
-  attribute.push(Group(Delimiter::Parenthesis, std::move(lint)));
-
-  TokenStream out(Punct('#', Spacing::Alone));
-  out.push(Group(Delimiter::Bracket, std::move(attribute)));
+  TokenStream lint =
+      TokenStream::of({call_site_ident("clippy"), Punct(':', Spacing::Joint),
+                       Punct(':', Spacing::Alone), call_site_ident("incompatible_msrv")});
+  TokenStream out = attribute(call("allow", std::move(lint)));
   out.extend(std::move(item));
   return out;
 }

@@ -7,22 +7,23 @@ namespace epochsentry {
 using proc_macro::TokenStream;
 using proc_macro::TokenTree;
 
-Cursor::Cursor(TokenStream stream) { stack_.push_back(std::move(stream).into_iter()); }
+Cursor::Cursor(TokenStream stream) : level_(std::move(stream).into_iter()) {}
 
 std::optional<TokenTree> Cursor::next() {
   if (lookahead_) return std::exchange(lookahead_, std::nullopt);
   // An explicit stack rather than recursion, so invisible groups nest to any depth.
-  while (!stack_.empty()) {
-    std::optional<TokenTree> tree = stack_.back().next();
-    if (!tree) {
-      stack_.pop_back();
-    } else if (tree->is_invisible_group()) {
-      stack_.push_back(std::move(*tree->group()).take_stream().into_iter());
-    } else {
+  while (true) {
+    std::optional<TokenTree> tree = level_.next();
+    if (tree && tree->is_invisible_group()) {
+      outer_.push_back(std::move(level_));
+      level_ = std::move(*tree->group()).take_stream().into_iter();
+    } else if (tree || outer_.empty()) {
       return tree;
+    } else {
+      level_ = std::move(outer_.back());
+      outer_.pop_back();
     }
   }
-  return std::nullopt;
 }
 
 const TokenTree* Cursor::peek() {

@@ -18,7 +18,10 @@ class Cursor {
   const proc_macro::TokenTree* peek();
 
  private:
-  std::vector<proc_macro::TokenStream::IntoIter> stack_;
+  // The level being read, held here so that a cursor allocates nothing of its own until
+  // it enters an invisible group, and the levels of the invisible groups around it.
+  proc_macro::TokenStream::IntoIter level_;
+  std::vector<proc_macro::TokenStream::IntoIter> outer_;
   std::optional<proc_macro::TokenTree> lookahead_;
 };
 

@@ -6,6 +6,7 @@
 // stream or tree that is emitted without being changed goes back as the compiler's own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -48,6 +49,9 @@ class TokenStream {
 
   TokenStream() = default;
   explicit TokenStream(TokenTree tree);
+  // The trees in order, moved in: `TokenStream::of({a, b, c})`, one allocation.
+  template <std::size_t N>
+  static TokenStream of(TokenTree (&&trees)[N]);
   static TokenStream foreign(Foreign stream);
 
   bool is_empty() const;
@@ -231,6 +235,16 @@ class TokenStream::IntoIter {
   std::vector<TokenTree> current_;
   std::size_t tree_ = 0;
 };
+
+template <std::size_t N>
+TokenStream TokenStream::of(TokenTree (&&trees)[N]) {
+  std::vector<TokenTree> run;
+  run.reserve(N);
+  for (TokenTree& tree : trees) run.push_back(std::move(tree));
+  TokenStream stream;
+  stream.pieces_.emplace_back(std::move(run));
+  return stream;
+}
 
 template <typename Cursor>
 void TokenStream::extend_from(Cursor& cursor) {
