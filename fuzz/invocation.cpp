@@ -36,15 +36,11 @@ std::vector<TokenTree> ForeignItem::fetch(std::uint32_t) const {
 }
 
 bool ForeignItem::ends_output(const TokenStream& output, std::size_t before) const {
-  std::vector<TokenStream::Piece> pieces = output.pieces();
-  if (!trees_.empty()) {
-    const Foreign* item = pieces.empty() ? nullptr : pieces.back().foreign();
-    if (item == nullptr || item->source != this || item->handle != 0) return false;
-    pieces.pop_back();
-  }
-  if (before == 0) return pieces.empty();
-  const std::vector<TokenTree>* made = pieces.size() == 1 ? pieces[0].trees() : nullptr;
-  return made != nullptr && made->size() == before;
+  const std::vector<TokenStream::Splice>& splices = output.splices();
+  if (output.trees().size() != before) return false;
+  if (trees_.empty()) return splices.empty();
+  return splices.size() == 1 && splices[0].at == before && splices[0].stream.source == this &&
+         splices[0].stream.handle == 0;
 }
 
 }  // namespace epochsentry::fuzz

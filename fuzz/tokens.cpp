@@ -17,15 +17,15 @@ namespace {
 class Level {
  public:
   explicit Level(const TokenStream& stream) {
-    fetched_.reserve(stream.pieces().size());
-    for (const TokenStream::Piece& piece : stream.pieces()) {
-      const std::vector<TokenTree>* held = piece.trees();
-      if (held == nullptr) {
-        const Foreign& foreign = *piece.foreign();
-        held = &fetched_.emplace_back(foreign.source->fetch(foreign.handle));
-      }
-      for (const TokenTree& tree : *held) trees_.push_back(&tree);
-    }
+    // The fetched trees stay where they are, pointed at.
+    fetched_.reserve(stream.splices().size());
+    stream.for_each_piece([this](const TokenTree& tree) { trees_.push_back(&tree); },
+                          [this](const Foreign& foreign) {
+                            for (const TokenTree& tree :
+                                 fetched_.emplace_back(foreign.source->fetch(foreign.handle))) {
+                              trees_.push_back(&tree);
+                            }
+                          });
   }
 
   std::vector<const TokenTree*>::const_iterator begin() const { return trees_.begin(); }

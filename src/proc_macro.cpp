@@ -10,50 +10,45 @@ TokenStream::TokenStream(TokenTree tree) { push(std::move(tree)); }
 
 TokenStream TokenStream::foreign(Foreign stream) {
   TokenStream result;
-  if (!stream.empty) result.pieces_.emplace_back(stream);
+  if (!stream.empty) result.splices_.push_back({0, stream});
   return result;
 }
 
 bool TokenStream::is_empty() const {
-  // Empty runs and empty foreign streams are never stored.
-  return pieces_.empty();
+  // Empty foreign streams are never stored.
+  return trees_.empty() && splices_.empty();
 }
 
-std::vector<TokenTree>& TokenStream::trees_tail() {
-  if (pieces_.empty() || pieces_.back().is_foreign()) {
-    pieces_.emplace_back(std::vector<TokenTree>());
-  }
-  return pieces_.back().trees_;
-}
-
-void TokenStream::push(TokenTree tree) { trees_tail().push_back(std::move(tree)); }
+void TokenStream::push(TokenTree tree) { trees_.push_back(std::move(tree)); }
 
 void TokenStream::extend(TokenStream other) {
-  for (Piece& piece : other.pieces_) {
-    if (piece.is_foreign()) {
-      pieces_.push_back(std::move(piece));
-      continue;
-    }
-    std::vector<TokenTree>& tail = trees_tail();
-    tail.insert(tail.end(), std::make_move_iterator(piece.trees_.begin()),
-                std::make_move_iterator(piece.trees_.end()));
+  for (const Splice& splice : other.splices_) {
+    splices_.push_back({trees_.size() + splice.at, splice.stream});
+  }
+  if (trees_.empty()) {
+    trees_ = std::move(other.trees_);
+  } else {
+    trees_.insert(trees_.end(), std::make_move_iterator(other.trees_.begin()),
+                  std::make_move_iterator(other.trees_.end()));
   }
 }
 
-TokenStream::IntoIter TokenStream::into_iter() && { return IntoIter(std::move(pieces_)); }
+TokenStream::IntoIter TokenStream::into_iter() && { return IntoIter(std::move(*this)); }
+
+TokenStream::IntoIter::IntoIter(TokenStream stream)
+    : trees_(std::move(stream.trees_)), splices_(std::move(stream.splices_)) {}
 
 std::optional<TokenTree> TokenStream::IntoIter::next() {
-  while (tree_ == current_.size()) {
-    if (piece_ == pieces_.size()) return std::nullopt;
-    Piece& piece = pieces_[piece_++];
-    if (piece.is_foreign()) {
-      current_ = piece.foreign_.source->fetch(piece.foreign_.handle);
-    } else {
-      current_ = std::move(piece.trees_);
+  while (fetched_tree_ == fetched_.size()) {
+    if (splice_ == splices_.size() || splices_[splice_].at != tree_) {
+      if (tree_ == trees_.size()) return std::nullopt;
+      return std::move(trees_[tree_++]);
     }
-    tree_ = 0;
+    const Foreign& foreign = splices_[splice_++].stream;
+    fetched_ = foreign.source->fetch(foreign.handle);
+    fetched_tree_ = 0;
   }
-  return std::move(current_[tree_++]);
+  return std::move(fetched_[fetched_tree_++]);
 }
 
 Group::Group(Delimiter delimiter, TokenStream stream)

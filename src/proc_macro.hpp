@@ -64,33 +64,24 @@ class TokenStream {
   // Iteration takes the stream over; foreign pieces are fetched as they are reached.
   IntoIter into_iter() &&;
 
-  // A run of trees made or fetched here, or a foreign stream not yet read. Plain fields
-  // rather than a `std::variant`, whose machinery every user would compile.
-  class Piece {
-   public:
-    explicit Piece(std::vector<TokenTree> trees) : trees_(std::move(trees)) {}
-    explicit Piece(Foreign stream) : foreign_(stream) {}
-
-    // The trees of a run; nullptr for a foreign stream.
-    const std::vector<TokenTree>* trees() const { return is_foreign() ? nullptr : &trees_; }
-    // The foreign stream; nullptr for a run.
-    const Foreign* foreign() const { return is_foreign() ? &foreign_ : nullptr; }
-
-   private:
-    friend class TokenStream;
-    bool is_foreign() const { return foreign_.source != nullptr; }
-
-    std::vector<TokenTree> trees_;
-    Foreign foreign_{nullptr, 0, true};  // a run has no source
+  // The stream as stored: the trees made or fetched here, and the foreign streams not yet
+  // read, each spliced in before the tree at index `at`, in order.
+  struct Splice {
+    std::size_t at;
+    Foreign stream;
   };
-
-  // The stream as stored, in order.
-  const std::vector<Piece>& pieces() const { return pieces_; }
+  const std::vector<TokenTree>& trees() const { return trees_; }
+  const std::vector<Splice>& splices() const { return splices_; }
+  // Calls `on_tree(const TokenTree&)` and `on_foreign(const Foreign&)` for each piece of the
+  // stream as stored, in order, fetching nothing.
+  template <typename OnTree, typename OnForeign>
+  void for_each_piece(OnTree on_tree, OnForeign on_foreign) const;
 
  private:
-  std::vector<TokenTree>& trees_tail();
-
-  std::vector<Piece> pieces_;
+  // Two vectors rather than one of runs and foreign streams: a stream made here is one
+  // allocation, and one the compiler handed over is one.
+  std::vector<TokenTree> trees_;
+  std::vector<Splice> splices_;
 };
 
 class Group {
@@ -225,25 +216,37 @@ class Source {
 
 class TokenStream::IntoIter {
  public:
-  explicit IntoIter(std::vector<Piece> pieces) : pieces_(std::move(pieces)) {}
+  explicit IntoIter(TokenStream stream);
 
   std::optional<TokenTree> next();
 
  private:
-  std::vector<Piece> pieces_;
-  std::size_t piece_ = 0;
-  std::vector<TokenTree> current_;
+  std::vector<TokenTree> trees_;
+  std::vector<Splice> splices_;
   std::size_t tree_ = 0;
+  std::size_t splice_ = 0;
+  // The trees of the foreign stream being read.
+  std::vector<TokenTree> fetched_;
+  std::size_t fetched_tree_ = 0;
 };
 
 template <std::size_t N>
 TokenStream TokenStream::of(TokenTree (&&trees)[N]) {
-  std::vector<TokenTree> run;
-  run.reserve(N);
-  for (TokenTree& tree : trees) run.push_back(std::move(tree));
   TokenStream stream;
-  stream.pieces_.emplace_back(std::move(run));
+  stream.trees_.reserve(N);
+  for (TokenTree& tree : trees) stream.trees_.push_back(std::move(tree));
   return stream;
+}
+
+template <typename OnTree, typename OnForeign>
+void TokenStream::for_each_piece(OnTree on_tree, OnForeign on_foreign) const {
+  std::size_t splice = 0;
+  for (std::size_t tree = 0; tree <= trees_.size(); ++tree) {
+    for (; splice < splices_.size() && splices_[splice].at == tree; ++splice) {
+      on_foreign(splices_[splice].stream);
+    }
+    if (tree < trees_.size()) on_tree(trees_[tree]);
+  }
 }
 
 template <typename Cursor>

@@ -130,24 +130,15 @@ class OutputWriter {
 
   void stream(const TokenStream& stream) {
     out_.u32(item_count(stream));
-    for (const TokenStream::Piece& piece : stream.pieces()) {
-      if (const std::vector<TokenTree>* trees = piece.trees()) {
-        for (const TokenTree& tree : *trees) this->tree(tree);
-      } else {
-        foreign(*piece.foreign());
-      }
-    }
+    stream.for_each_piece([this](const TokenTree& tree) { this->tree(tree); },
+                          [this](const Foreign& foreign) { this->foreign(foreign); });
   }
 
   std::vector<std::uint8_t> take() && { return std::move(out_).take(); }
 
  private:
   static std::uint32_t item_count(const TokenStream& stream) {
-    std::size_t count = 0;
-    for (const TokenStream::Piece& piece : stream.pieces()) {
-      const std::vector<TokenTree>* trees = piece.trees();
-      count += trees ? trees->size() : 1;
-    }
+    const std::size_t count = stream.trees().size() + stream.splices().size();
     if (count > UINT32_MAX) proc_macro::internal_error("a stream too long for the wire");
     return static_cast<std::uint32_t>(count);
   }

@@ -84,19 +84,16 @@ void outline(const TokenTree& tree, std::string& out) {
 
 void outline(const TokenStream& stream, std::string& out) {
   bool glue = true;
-  for (const TokenStream::Piece& piece : stream.pieces()) {
-    const std::vector<TokenTree>* trees = piece.trees();
-    if (trees == nullptr) {
-      out += glue ? "UNREAD" : " UNREAD";
-      glue = false;
-      continue;
-    }
-    for (const TokenTree& tree : *trees) {
-      if (!glue) out += ' ';
-      outline(tree, out);
-      glue = tree.punct() != nullptr && tree.punct()->spacing() == Spacing::Joint;
-    }
-  }
+  stream.for_each_piece(
+      [&](const TokenTree& tree) {
+        if (!glue) out += ' ';
+        outline(tree, out);
+        glue = tree.punct() != nullptr && tree.punct()->spacing() == Spacing::Joint;
+      },
+      [&](const Foreign&) {
+        out += glue ? "UNREAD" : " UNREAD";
+        glue = false;
+      });
 }
 
 std::string outline(const TokenStream& stream) {
