@@ -113,6 +113,7 @@ std::string quoted(std::string_view value) {
 Literal Literal::string(std::string_view value) {
   Literal literal(quoted(value), Span::call_site());
   literal.string_value_ = std::string(value);
+  literal.made_string_ = true;
   return literal;
 }
 

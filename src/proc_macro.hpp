@@ -146,15 +146,16 @@ class Literal {
   static Literal string(std::string_view value);
 
   const std::string& text() const { return text_; }
-  // The value of a literal made by `string`; empty for any other.
-  const std::optional<std::string>& string_value() const { return string_value_; }
+  // The value of a literal made by `string`; nullptr for any other.
+  const std::string* string_value() const { return made_string_ ? &string_value_ : nullptr; }
   Span span() const { return span_; }
   void set_span(Span span);
   Origin origin() const { return origin_; }
 
  private:
   std::string text_;
-  std::optional<std::string> string_value_;
+  std::string string_value_;
+  bool made_string_ = false;
   Span span_;
   Origin origin_;
 };

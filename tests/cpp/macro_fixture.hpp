@@ -85,7 +85,7 @@ inline Located read_compile_error(const TokenStream& output, const text::SourceM
   TokenStream::IntoIter inner = TokenStream(trees[2].group()->stream()).into_iter();
   std::optional<TokenTree> literal = inner.next();
   if (!literal || literal->literal() == nullptr || inner.next()) return wrong;
-  const std::optional<std::string>& message = literal->literal()->string_value();
+  const std::string* message = literal->literal()->string_value();
   if (!message || trees[1].span() != trees[0].span() || trees[2].span() != literal->span()) {
     return wrong;
   }
