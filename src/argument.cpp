@@ -1,5 +1,7 @@
 #include "argument.hpp"
 
+#include <optional>
+
 #include "decimal.hpp"
 #include "token.hpp"
 

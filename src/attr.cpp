@@ -1,6 +1,7 @@
 #include "attr.hpp"
 
 #include <optional>
+#include <utility>
 
 #include "iter.hpp"
 #include "token.hpp"

@@ -1,5 +1,7 @@
 #include "bound.hpp"
 
+#include <utility>
+
 #include "time.hpp"
 
 namespace epochsentry::bound {

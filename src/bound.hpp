@@ -1,6 +1,9 @@
 // The argument of `since(...)` and `before(...)`: a release or a nightly date.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "date.hpp"
 #include "release.hpp"
 

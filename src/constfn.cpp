@@ -1,6 +1,8 @@
 #include "constfn.hpp"
 
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "iter.hpp"

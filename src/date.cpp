@@ -1,6 +1,7 @@
 #include "date.hpp"
 
 #include <cstdio>
+#include <utility>
 
 #include "argument.hpp"
 #include "time.hpp"

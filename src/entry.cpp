@@ -1,8 +1,9 @@
 #include "entry.hpp"
 
-#include <cstdint>
-#include <iterator>
+#include <cstddef>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "attr.hpp"
 #include "expand.hpp"

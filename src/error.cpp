@@ -1,6 +1,7 @@
 #include "error.hpp"
 
 #include <optional>
+#include <utility>
 
 namespace epochsentry {
 

@@ -1,5 +1,6 @@
 #include "expr.hpp"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>

@@ -27,10 +27,10 @@ void TokenStream::extend(TokenStream other) {
   }
   if (trees_.empty()) {
     trees_ = std::move(other.trees_);
-  } else {
-    trees_.insert(trees_.end(), std::make_move_iterator(other.trees_.begin()),
-                  std::make_move_iterator(other.trees_.end()));
+    return;
   }
+  trees_.reserve(trees_.size() + other.trees_.size());
+  for (TokenTree& tree : other.trees_) trees_.push_back(std::move(tree));
 }
 
 TokenStream::IntoIter TokenStream::into_iter() && { return IntoIter(std::move(*this)); }

@@ -1,6 +1,8 @@
 #include "token.hpp"
 
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace epochsentry::token {
 
