@@ -10,25 +10,26 @@ using proc_macro::TokenTree;
 Cursor::Cursor(TokenStream stream) : level_(std::move(stream).into_iter()) {}
 
 std::optional<TokenTree> Cursor::next() {
-  if (lookahead_) return std::exchange(lookahead_, std::nullopt);
+  if (peek() == nullptr) return std::nullopt;
+  return level_.next();
+}
+
+const TokenTree* Cursor::peek() {
   // An explicit stack rather than recursion, so invisible groups nest to any depth.
   while (true) {
-    std::optional<TokenTree> tree = level_.next();
-    if (tree && tree->is_invisible_group()) {
+    TokenTree* tree = level_.peek();
+    if (tree != nullptr && tree->is_invisible_group()) {
+      TokenStream contents = std::move(*tree->group()).take_stream();
+      level_.next();
       outer_.push_back(std::move(level_));
-      level_ = std::move(*tree->group()).take_stream().into_iter();
-    } else if (tree || outer_.empty()) {
+      level_ = std::move(contents).into_iter();
+    } else if (tree != nullptr || outer_.empty()) {
       return tree;
     } else {
       level_ = std::move(outer_.back());
       outer_.pop_back();
     }
   }
-}
-
-const TokenTree* Cursor::peek() {
-  if (!lookahead_) lookahead_ = next();
-  return lookahead_ ? &*lookahead_ : nullptr;
 }
 
 }  // namespace epochsentry

@@ -19,10 +19,10 @@ class Cursor {
 
  private:
   // The level being read, held here so that a cursor allocates nothing of its own until
-  // it enters an invisible group, and the levels of the invisible groups around it.
+  // it enters an invisible group, and the levels of the invisible groups around it. The
+  // next token stays where the level holds it until it is taken.
   proc_macro::TokenStream::IntoIter level_;
   std::vector<proc_macro::TokenStream::IntoIter> outer_;
-  std::optional<proc_macro::TokenTree> lookahead_;
 };
 
 }  // namespace epochsentry

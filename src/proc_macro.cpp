@@ -39,16 +39,26 @@ TokenStream::IntoIter::IntoIter(TokenStream stream)
     : trees_(std::move(stream.trees_)), splices_(std::move(stream.splices_)) {}
 
 std::optional<TokenTree> TokenStream::IntoIter::next() {
+  TokenTree* tree = peek();
+  if (tree == nullptr) return std::nullopt;
+  if (fetched_tree_ < fetched_.size()) {
+    ++fetched_tree_;
+  } else {
+    ++tree_;
+  }
+  return std::move(*tree);
+}
+
+TokenTree* TokenStream::IntoIter::peek() {
   while (fetched_tree_ == fetched_.size()) {
     if (splice_ == splices_.size() || splices_[splice_].at != tree_) {
-      if (tree_ == trees_.size()) return std::nullopt;
-      return std::move(trees_[tree_++]);
+      return tree_ == trees_.size() ? nullptr : &trees_[tree_];
     }
     const Foreign& foreign = splices_[splice_++].stream;
     fetched_ = foreign.source->fetch(foreign.handle);
     fetched_tree_ = 0;
   }
-  return std::move(fetched_[fetched_tree_++]);
+  return &fetched_[fetched_tree_];
 }
 
 Group::Group(Delimiter delimiter, TokenStream stream)

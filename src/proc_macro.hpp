@@ -220,6 +220,8 @@ class TokenStream::IntoIter {
   explicit IntoIter(TokenStream stream);
 
   std::optional<TokenTree> next();
+  // The next tree, left in place; nullptr at the end.
+  TokenTree* peek();
 
  private:
   std::vector<TokenTree> trees_;
