@@ -71,10 +71,9 @@ std::vector<std::uint8_t> encode(const std::vector<TokenTree>& trees, Bytes orig
     require(tree.origin() != 0 && tree.origin() == tree.span().id,
             "a decoded tree is the compiler's own, its span named by its handle");
     if (const proc_macro::Group* group = tree.group()) {
-      const TokenStream& stream = group->stream();
-      const Foreign* inner = stream.splices().empty() ? nullptr : &stream.splices()[0].stream;
-      require(stream.is_empty() || (stream.trees().empty() && stream.splices().size() == 1 &&
-                                    inner->source == &NO_FETCH),
+      const std::vector<TokenStream::Piece>& pieces = group->stream().pieces();
+      const Foreign* inner = pieces.empty() ? nullptr : pieces[0].foreign();
+      require(pieces.empty() || (pieces.size() == 1 && inner && inner->source == &NO_FETCH),
               "a decoded group holds its stream unfetched");
       tag(out, InputTag::Group);
       out.u32(tree.origin());
@@ -209,7 +208,7 @@ class Host {
       trees.insert(tree.origin());
       const proc_macro::Group* group = tree.group();
       if (group && !group->stream().is_empty()) {
-        streams.insert(group->stream().splices()[0].stream.handle);
+        streams.insert(group->stream().pieces()[0].foreign()->handle);
       }
     }
   }

@@ -36,11 +36,15 @@ std::vector<TokenTree> ForeignItem::fetch(std::uint32_t) const {
 }
 
 bool ForeignItem::ends_output(const TokenStream& output, std::size_t before) const {
-  const std::vector<TokenStream::Splice>& splices = output.splices();
-  if (output.trees().size() != before) return false;
-  if (trees_.empty()) return splices.empty();
-  return splices.size() == 1 && splices[0].at == before && splices[0].stream.source == this &&
-         splices[0].stream.handle == 0;
+  const std::vector<TokenStream::Piece>& pieces = output.pieces();
+  const std::size_t made = trees_.empty() ? pieces.size() : pieces.size() - 1;
+  if (pieces.size() < made || made != before) return false;
+  for (std::size_t i = 0; i < made; ++i) {
+    if (pieces[i].tree() == nullptr) return false;
+  }
+  if (trees_.empty()) return true;
+  const Foreign* item = pieces.back().foreign();
+  return item != nullptr && item->source == this && item->handle == 0;
 }
 
 }  // namespace epochsentry::fuzz

@@ -18,14 +18,17 @@ class Level {
  public:
   explicit Level(const TokenStream& stream) {
     // The fetched trees stay where they are, pointed at.
-    fetched_.reserve(stream.splices().size());
-    stream.for_each_piece([this](const TokenTree& tree) { trees_.push_back(&tree); },
-                          [this](const Foreign& foreign) {
-                            for (const TokenTree& tree :
-                                 fetched_.emplace_back(foreign.source->fetch(foreign.handle))) {
-                              trees_.push_back(&tree);
-                            }
-                          });
+    fetched_.reserve(stream.pieces().size());
+    for (const TokenStream::Piece& piece : stream.pieces()) {
+      if (const TokenTree* tree = piece.tree()) {
+        trees_.push_back(tree);
+        continue;
+      }
+      const Foreign& foreign = *piece.foreign();
+      for (const TokenTree& tree : fetched_.emplace_back(foreign.source->fetch(foreign.handle))) {
+        trees_.push_back(&tree);
+      }
+    }
   }
 
   std::vector<const TokenTree*>::const_iterator begin() const { return trees_.begin(); }

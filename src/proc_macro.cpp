@@ -10,33 +10,61 @@ TokenStream::TokenStream(TokenTree tree) { push(std::move(tree)); }
 
 TokenStream TokenStream::foreign(Foreign stream) {
   TokenStream result;
-  if (!stream.empty) result.splices_.push_back({0, stream});
+  if (!stream.empty) result.pieces_.emplace_back(stream);
   return result;
 }
 
 bool TokenStream::is_empty() const {
   // Empty foreign streams are never stored.
-  return trees_.empty() && splices_.empty();
+  return pieces_.empty();
 }
 
-void TokenStream::push(TokenTree tree) { trees_.push_back(std::move(tree)); }
+void TokenStream::push(TokenTree tree) { pieces_.emplace_back(std::move(tree)); }
 
 void TokenStream::extend(TokenStream other) {
-  for (const Splice& splice : other.splices_) {
-    splices_.push_back({trees_.size() + splice.at, splice.stream});
-  }
-  if (trees_.empty()) {
-    trees_ = std::move(other.trees_);
+  if (pieces_.empty()) {
+    pieces_ = std::move(other.pieces_);
     return;
   }
-  trees_.reserve(trees_.size() + other.trees_.size());
-  for (TokenTree& tree : other.trees_) trees_.push_back(std::move(tree));
+  pieces_.reserve(pieces_.size() + other.pieces_.size());
+  for (Piece& piece : other.pieces_) pieces_.push_back(std::move(piece));
 }
 
 TokenStream::IntoIter TokenStream::into_iter() && { return IntoIter(std::move(*this)); }
 
-TokenStream::IntoIter::IntoIter(TokenStream stream)
-    : trees_(std::move(stream.trees_)), splices_(std::move(stream.splices_)) {}
+TokenStream::Piece::Piece(const Piece& other) : is_tree_(other.is_tree_) {
+  if (is_tree_) {
+    new (&tree_) TokenTree(other.tree_);
+  } else {
+    foreign_ = other.foreign_;
+  }
+}
+
+TokenStream::Piece::Piece(Piece&& other) noexcept : is_tree_(other.is_tree_) {
+  take(std::move(other));
+}
+
+TokenStream::Piece& TokenStream::Piece::operator=(Piece other) noexcept {
+  this->~Piece();
+  is_tree_ = other.is_tree_;
+  take(std::move(other));
+  return *this;
+}
+
+TokenStream::Piece::~Piece() {
+  if (is_tree_) tree_.~TokenTree();
+}
+
+// Moves what `other` holds, of the kind already set here, into the empty union.
+void TokenStream::Piece::take(Piece&& other) noexcept {
+  if (is_tree_) {
+    new (&tree_) TokenTree(std::move(other.tree_));
+  } else {
+    foreign_ = other.foreign_;
+  }
+}
+
+TokenStream::IntoIter::IntoIter(TokenStream stream) : pieces_(std::move(stream.pieces_)) {}
 
 std::optional<TokenTree> TokenStream::IntoIter::next() {
   TokenTree* tree = peek();
@@ -44,19 +72,19 @@ std::optional<TokenTree> TokenStream::IntoIter::next() {
   if (fetched_tree_ < fetched_.size()) {
     ++fetched_tree_;
   } else {
-    ++tree_;
+    ++piece_;
   }
   return std::move(*tree);
 }
 
 TokenTree* TokenStream::IntoIter::peek() {
   while (fetched_tree_ == fetched_.size()) {
-    if (splice_ == splices_.size() || splices_[splice_].at != tree_) {
-      return tree_ == trees_.size() ? nullptr : &trees_[tree_];
-    }
-    const Foreign& foreign = splices_[splice_++].stream;
-    fetched_ = foreign.source->fetch(foreign.handle);
+    if (piece_ == pieces_.size()) return nullptr;
+    Piece& piece = pieces_[piece_];
+    if (piece.is_tree_) return &piece.tree_;
+    fetched_ = piece.foreign_.source->fetch(piece.foreign_.handle);
     fetched_tree_ = 0;
+    ++piece_;
   }
   return &fetched_[fetched_tree_];
 }

@@ -46,6 +46,7 @@ struct Foreign {
 class TokenStream {
  public:
   class IntoIter;
+  class Piece;
 
   TokenStream() = default;
   explicit TokenStream(TokenTree tree);
@@ -64,24 +65,14 @@ class TokenStream {
   // Iteration takes the stream over; foreign pieces are fetched as they are reached.
   IntoIter into_iter() &&;
 
-  // The stream as stored: the trees made or fetched here, and the foreign streams not yet
-  // read, each spliced in before the tree at index `at`, in order.
-  struct Splice {
-    std::size_t at;
-    Foreign stream;
-  };
-  const std::vector<TokenTree>& trees() const { return trees_; }
-  const std::vector<Splice>& splices() const { return splices_; }
-  // Calls `on_tree(const TokenTree&)` and `on_foreign(const Foreign&)` for each piece of the
-  // stream as stored, in order, fetching nothing.
-  template <typename OnTree, typename OnForeign>
-  void for_each_piece(OnTree on_tree, OnForeign on_foreign) const;
+  // The stream as stored, in order: trees made or fetched here, and foreign streams not
+  // yet read.
+  const std::vector<Piece>& pieces() const { return pieces_; }
 
  private:
-  // Two vectors rather than one of runs and foreign streams: a stream made here is one
-  // allocation, and one the compiler handed over is one.
-  std::vector<TokenTree> trees_;
-  std::vector<Splice> splices_;
+  // One vector, so that a stream is one allocation and, unoptimised, moving or dropping it
+  // is one vector's work.
+  std::vector<Piece> pieces_;
 };
 
 class Group {
@@ -206,6 +197,32 @@ class TokenTree {
   };
 };
 
+// One tree, or a foreign stream; a tagged union like the tree itself.
+class TokenStream::Piece {
+ public:
+  Piece(TokenTree tree) : is_tree_(true), tree_(std::move(tree)) {}
+  explicit Piece(Foreign stream) : is_tree_(false), foreign_(stream) {}
+  Piece(const Piece& other);
+  Piece(Piece&& other) noexcept;
+  Piece& operator=(Piece other) noexcept;
+  ~Piece();
+
+  // The tree; nullptr for a foreign stream.
+  const TokenTree* tree() const { return is_tree_ ? &tree_ : nullptr; }
+  // The foreign stream; nullptr for a tree.
+  const Foreign* foreign() const { return is_tree_ ? nullptr : &foreign_; }
+
+ private:
+  friend class TokenStream;
+  void take(Piece&& other) noexcept;
+
+  bool is_tree_;
+  union {
+    TokenTree tree_;
+    Foreign foreign_;
+  };
+};
+
 // Where foreign streams are fetched from: the compiler, through the bridge, or a
 // stand-in in tests.
 class Source {
@@ -224,10 +241,8 @@ class TokenStream::IntoIter {
   TokenTree* peek();
 
  private:
-  std::vector<TokenTree> trees_;
-  std::vector<Splice> splices_;
-  std::size_t tree_ = 0;
-  std::size_t splice_ = 0;
+  std::vector<Piece> pieces_;
+  std::size_t piece_ = 0;
   // The trees of the foreign stream being read.
   std::vector<TokenTree> fetched_;
   std::size_t fetched_tree_ = 0;
@@ -236,20 +251,9 @@ class TokenStream::IntoIter {
 template <std::size_t N>
 TokenStream TokenStream::of(TokenTree (&&trees)[N]) {
   TokenStream stream;
-  stream.trees_.reserve(N);
-  for (TokenTree& tree : trees) stream.trees_.push_back(std::move(tree));
+  stream.pieces_.reserve(N);
+  for (TokenTree& tree : trees) stream.pieces_.emplace_back(std::move(tree));
   return stream;
-}
-
-template <typename OnTree, typename OnForeign>
-void TokenStream::for_each_piece(OnTree on_tree, OnForeign on_foreign) const {
-  std::size_t splice = 0;
-  for (std::size_t tree = 0; tree <= trees_.size(); ++tree) {
-    for (; splice < splices_.size() && splices_[splice].at == tree; ++splice) {
-      on_foreign(splices_[splice].stream);
-    }
-    if (tree < trees_.size()) on_tree(trees_[tree]);
-  }
 }
 
 template <typename Cursor>

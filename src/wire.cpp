@@ -130,15 +130,20 @@ class OutputWriter {
 
   void stream(const TokenStream& stream) {
     out_.u32(item_count(stream));
-    stream.for_each_piece([this](const TokenTree& tree) { this->tree(tree); },
-                          [this](const Foreign& foreign) { this->foreign(foreign); });
+    for (const TokenStream::Piece& piece : stream.pieces()) {
+      if (const Foreign* stream = piece.foreign()) {
+        foreign(*stream);
+      } else {
+        tree(*piece.tree());
+      }
+    }
   }
 
   std::vector<std::uint8_t> take() && { return std::move(out_).take(); }
 
  private:
   static std::uint32_t item_count(const TokenStream& stream) {
-    const std::size_t count = stream.trees().size() + stream.splices().size();
+    const std::size_t count = stream.pieces().size();
     if (count > UINT32_MAX) proc_macro::internal_error("a stream too long for the wire");
     return static_cast<std::uint32_t>(count);
   }

@@ -84,16 +84,17 @@ void outline(const TokenTree& tree, std::string& out) {
 
 void outline(const TokenStream& stream, std::string& out) {
   bool glue = true;
-  stream.for_each_piece(
-      [&](const TokenTree& tree) {
-        if (!glue) out += ' ';
-        outline(tree, out);
-        glue = tree.punct() != nullptr && tree.punct()->spacing() == Spacing::Joint;
-      },
-      [&](const Foreign&) {
-        out += glue ? "UNREAD" : " UNREAD";
-        glue = false;
-      });
+  for (const TokenStream::Piece& piece : stream.pieces()) {
+    const TokenTree* tree = piece.tree();
+    if (tree == nullptr) {
+      out += glue ? "UNREAD" : " UNREAD";
+      glue = false;
+      continue;
+    }
+    if (!glue) out += ' ';
+    outline(*tree, out);
+    glue = tree->punct() != nullptr && tree->punct()->spacing() == Spacing::Joint;
+  }
 }
 
 std::string outline(const TokenStream& stream) {

@@ -170,15 +170,15 @@ class UnreadItem : public ::testing::Test {
     fixture::Invocation in = fixture::invocation(args, item_text);
     map_ = std::move(in.map);
     TokenStream item = source_.foreign(std::move(in.item));
-    item_ = item.splices().front().stream.handle;
+    item_ = item.pieces().front().foreign()->handle;
     return entry::expand(macro, std::move(in.args), std::move(item));
   }
 
   // The output ends in the very stream the compiler handed over as the item.
   bool ends_with_the_item(const TokenStream& out) const {
-    if (out.splices().empty()) return false;
-    const TokenStream::Splice& last = out.splices().back();
-    return last.at == out.trees().size() && last.stream.handle == item_;
+    if (out.pieces().empty()) return false;
+    const proc_macro::Foreign* foreign = out.pieces().back().foreign();
+    return foreign != nullptr && foreign->handle == item_;
   }
 
   text::HeldStreams source_;
@@ -207,8 +207,7 @@ TEST_F(UnreadItem, AttrWithAttributesOrFalseConditionHandsTheItemBack) {
 
   TokenStream unchanged = output(Macro::Attr, "before(1.0), const", "struct S { x: u8 }");
   EXPECT_TRUE(source_.fetched().empty());
-  ASSERT_TRUE(unchanged.trees().empty());
-  ASSERT_EQ(unchanged.splices().size(), 1u);
+  ASSERT_EQ(unchanged.pieces().size(), 1u);
   EXPECT_TRUE(ends_with_the_item(unchanged));
 }
 

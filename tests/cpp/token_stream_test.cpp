@@ -24,10 +24,11 @@ TokenStream made(std::string_view word) { return TokenStream(Ident(std::string(w
 // The stream as stored, without fetching: trees printed, foreign streams by their handle.
 std::string stored(const TokenStream& stream) {
   std::string out;
-  const auto add = [&out](const std::string& piece) { out += (out.empty() ? "" : " ") + piece; };
-  stream.for_each_piece(
-      [&](const TokenTree& tree) { add(text::print(tree)); },
-      [&](const Foreign& foreign) { add("<" + std::to_string(foreign.handle) + ">"); });
+  for (const TokenStream::Piece& piece : stream.pieces()) {
+    const Foreign* foreign = piece.foreign();
+    if (!out.empty()) out += ' ';
+    out += foreign ? "<" + std::to_string(foreign->handle) + ">" : text::print(*piece.tree());
+  }
   return out;
 }
 
