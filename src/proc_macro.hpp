@@ -200,7 +200,7 @@ class TokenTree {
 // One tree, or a foreign stream; a tagged union like the tree itself.
 class TokenStream::Piece {
  public:
-  Piece(TokenTree tree) : is_tree_(true), tree_(std::move(tree)) {}
+  explicit Piece(TokenTree&& tree) : is_tree_(true), tree_(std::move(tree)) {}
   explicit Piece(Foreign stream) : is_tree_(false), foreign_(stream) {}
   Piece(const Piece& other);
   Piece(Piece&& other) noexcept;
