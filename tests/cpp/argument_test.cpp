@@ -141,7 +141,8 @@ void PrintTo(const Read& read, std::ostream* out) {
   *out << '"' << read.value << "\" failed " << read.failed << ", rest `" << read.rest << '`';
 }
 
-template <typename Step>
+using Step = std::string (*)(argument::Reader&);
+
 Read read(std::string_view source, Step step) {
   Input in(source);
   argument::Reader reader(in.cursor());
@@ -149,41 +150,52 @@ Read read(std::string_view source, Step step) {
   return {std::move(value), reader.failed(), in.rest()};
 }
 
-// A fault takes the token it found wrong; after it, nothing more is taken.
-TEST(ArgumentReader, TakesTokensUntilTheFirstFault) {
-  const auto literal = [](argument::Reader& in) { return in.literal(); };
-  const auto literal_twice = [](argument::Reader& in) {
-    std::string first = in.literal();
-    return first + in.literal();
-  };
-  const auto dash_then_literal = [](argument::Reader& in) {
-    in.punct('-');
-    return in.literal();
-  };
-  EXPECT_EQ(read("1.34 x", literal), (Read{"1.34", false, "x"}));
-  EXPECT_EQ(read("\"1.34\"", literal), (Read{"\"1.34\"", false, ""}));
-  EXPECT_EQ(read("'c'", literal), (Read{"'c'", false, ""}));
-  EXPECT_EQ(read("1.31f32", literal), (Read{"1.31f32", false, ""}));
-  EXPECT_EQ(read("«2025»", literal), (Read{"2025", false, ""}));
-  EXPECT_EQ(read("x y", literal), (Read{"", true, "y"}));
-  EXPECT_EQ(read("-1", literal), (Read{"", true, "1"}));
-  EXPECT_EQ(read("(1)", literal), (Read{"", true, ""}));
-  EXPECT_EQ(read("", literal), (Read{"", true, ""}));
-  EXPECT_EQ(read("1 2 3", literal_twice), (Read{"12", false, "3"}));
-  EXPECT_EQ(read("x 2 3", literal_twice), (Read{"", true, "2 3"}));
-  EXPECT_EQ(read("- 2 3", dash_then_literal), (Read{"2", false, "3"}));
-  EXPECT_EQ(read("+ 2 3", dash_then_literal), (Read{"", true, "2 3"}));
+std::string literal(argument::Reader& in) { return in.literal(); }
+
+std::string two_literals(argument::Reader& in) {
+  std::string first = in.literal();
+  return first + in.literal();
 }
 
-TEST(ArgumentReader, NumbersAndPrefixesFailTheReaderToo) {
-  const auto after_then_number = [](argument::Reader& in) {
-    const std::uint16_t value = in.number(in.after("1.", in.literal()), 99);
-    return std::to_string(value) + (in.optional_punct('.') ? "." : "");
+std::string dash_and_literal(argument::Reader& in) {
+  in.punct('-');
+  return in.literal();
+}
+
+// `1.minor` and an optional `.`, as a release starts.
+std::string minor_and_dot(argument::Reader& in) {
+  const std::uint16_t minor = in.number(in.after("1.", in.literal()), 99);
+  return std::to_string(minor) + (in.optional_punct('.') ? "." : "");
+}
+
+// A fault takes the token it found wrong, a number or a prefix that does not fit fails the
+// reader as a wrong token does, and after the first fault nothing more is taken.
+TEST(ArgumentReader, TakesTokensUntilTheFirstFault) {
+  struct Case {
+    const char* source;
+    Step step;
+    Read expected;
   };
-  EXPECT_EQ(read("1.31.2", after_then_number), (Read{"31.", false, "2"}));
-  EXPECT_EQ(read("1.100.2", after_then_number), (Read{"0", true, ". 2"}));
-  EXPECT_EQ(read("2.31.2", after_then_number), (Read{"0", true, ". 2"}));
-  EXPECT_EQ(read("1 .2", after_then_number), (Read{"0", true, ". 2"}));
+  const Case cases[] = {
+      {"1.34 x", literal, {"1.34", false, "x"}},
+      {"\"1.34\"", literal, {"\"1.34\"", false, ""}},
+      {"'c'", literal, {"'c'", false, ""}},
+      {"1.31f32", literal, {"1.31f32", false, ""}},
+      {"«2025»", literal, {"2025", false, ""}},
+      {"x y", literal, {"", true, "y"}},
+      {"-1", literal, {"", true, "1"}},
+      {"(1)", literal, {"", true, ""}},
+      {"", literal, {"", true, ""}},
+      {"1 2 3", two_literals, {"12", false, "3"}},
+      {"x 2 3", two_literals, {"", true, "2 3"}},
+      {"- 2 3", dash_and_literal, {"2", false, "3"}},
+      {"+ 2 3", dash_and_literal, {"", true, "2 3"}},
+      {"1.31.2", minor_and_dot, {"31.", false, "2"}},
+      {"1.100.2", minor_and_dot, {"0", true, ". 2"}},
+      {"2.31.2", minor_and_dot, {"0", true, ". 2"}},
+      {"1 .2", minor_and_dot, {"0", true, ". 2"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(read(c.source, c.step), c.expected) << c.source;
 }
 
 Located release_error(const char* begin, const char* end) {
