@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "expr.hpp"
 #include "macro_fixture.hpp"
+#include "release.hpp"
 #include "selector_builders.hpp"
 #include "selector_print.hpp"
+#include "text/held.hpp"
 #include "version.hpp"
 
 namespace epochsentry {
@@ -20,8 +24,7 @@ using entry::Macro;
 using fixture::normalized;
 using proc_macro::TokenStream;
 
-const char* const KEYWORDS =
-    "expected one of `stable`, `beta`, `nightly`, `since`, `before`, `not`, `any`, `all`";
+const std::string KEYWORDS = expr::keyword_list_message();
 
 // An arm as the table writes it: its selector (nothing for `_`) and its body printed.
 struct Written {
@@ -120,8 +123,7 @@ TEST(SelectArms, EachFaultIsReportedAtItsTokens) {
       {"_ => { a } stable", {"unreachable arm after `_`", "stable", "stable"}},
       // The selector of every arm is read, whichever arm holds.
       {"since(1.0) => a, Stable => b", {KEYWORDS, "Stable", "Stable"}},
-      {"since(1.0) => { a }, stable(1.0.x) => b",
-       {"expected rustc release number, like 1.31", "1.0", "x"}},
+      {"since(1.0) => { a }, stable(1.0.x) => b", {std::string(release::MESSAGE), "1.0", "x"}},
       {"since(1.0) => a, b, since[1.0] => c", {"expected `(`", "[1.0]", "[1.0]"}},
   };
   for (const auto& [source, expected] : cases) {
@@ -194,7 +196,7 @@ TEST(SelectExpand, VersionsDisplayWithTheirChannel) {
 // The input as the compiler hands it over: its top level is fetched to find the arms, and
 // no braced body is, not even the one handed back, which goes back as the compiler's own.
 TEST(SelectExpand, BracedBodiesStayUnfetched) {
-  fixture::CountingSource source;
+  text::HeldStreams source;
   text::Lexed lexed =
       text::lex_ok("before(1.0) => { not taken (1) } since(1.0) => { taken [2] }, _ => { other }");
   TokenStream input = source.foreign(std::move(lexed.stream));
