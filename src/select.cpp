@@ -1,7 +1,5 @@
 #include "select.hpp"
 
-#include <iterator>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,29 +17,17 @@ using proc_macro::TokenTree;
 
 namespace {
 
-// The top level of the input as the compiler's own trees: bodies keep their invisible
-// groups, which carry the precedence and hygiene of substituted fragments, and no group
-// is entered.
-class Trees {
- public:
-  explicit Trees(TokenStream stream) : trees_(std::move(stream).into_iter()) {}
+// The input is read at its top level as the compiler's own trees: bodies keep their
+// invisible groups, which carry the precedence and hygiene of substituted fragments, and
+// no group is entered.
+using Trees = TokenStream::IntoIter;
 
-  const TokenTree* peek() {
-    if (!next_) next_ = trees_.next();
-    return next_ ? &*next_ : nullptr;
-  }
-
-  TokenTree take() {
-    if (peek() == nullptr) proc_macro::internal_error("a tree taken past the end of the input");
-    TokenTree tree = std::move(*next_);
-    next_.reset();
-    return tree;
-  }
-
- private:
-  TokenStream::IntoIter trees_;
-  std::optional<TokenTree> next_;
-};
+// Takes the tree a `peek` has just shown.
+TokenTree take(Trees& trees) {
+  std::optional<TokenTree> tree = trees.next();
+  if (!tree) proc_macro::internal_error("a tree taken past the end of the input");
+  return std::move(*tree);
+}
 
 struct Arrow {
   Span begin;  // `=`
@@ -52,7 +38,11 @@ struct Arrow {
 // the input ends first.
 struct Run {
   std::vector<TokenTree> trees;
-  std::optional<Arrow> arrow;
+  bool has_arrow = false;
+  Arrow arrow;
+
+  // Nothing is left of the input.
+  bool at_end() const { return trees.empty() && !has_arrow; }
 };
 
 bool is_joint(const TokenTree& tree) {
@@ -64,10 +54,11 @@ Run read_to_arrow(Trees& trees) {
   // A `=` glued to the punctuation before it ends an operator such as `<=` or `==`.
   bool glued = false;
   while (trees.peek() != nullptr) {
-    TokenTree tree = trees.take();
+    TokenTree tree = take(trees);
     if (!glued && tree.is_punct('=') && is_joint(tree) && trees.peek() != nullptr &&
         trees.peek()->is_punct('>')) {
-      run.arrow = Arrow{tree.span(), trees.take().span()};
+      run.has_arrow = true;
+      run.arrow = Arrow{tree.span(), take(trees).span()};
       return run;
     }
     glued = is_joint(tree);
@@ -76,9 +67,10 @@ Run read_to_arrow(Trees& trees) {
   return run;
 }
 
-TokenStream stream_of(std::vector<TokenTree> trees) {
+// The trees from `begin` to `end`, moved out.
+TokenStream stream_of(std::vector<TokenTree>& trees, std::size_t begin, std::size_t end) {
   TokenStream stream;
-  for (TokenTree& tree : trees) stream.push(std::move(tree));
+  for (std::size_t i = begin; i < end; ++i) stream.push(std::move(trees[i]));
   return stream;
 }
 
@@ -86,41 +78,37 @@ Error spanning(const std::vector<TokenTree>& trees, std::string message) {
   return Error::spanning(trees.front().span(), trees.back().span(), std::move(message));
 }
 
-Error at(const Arrow& arrow, std::string message) {
-  return Error::spanning(arrow.begin, arrow.end, std::move(message));
+Error at_arrow(const Run& run, std::string message) {
+  return Error::spanning(run.arrow.begin, run.arrow.end, std::move(message));
 }
 
-// `_` or a selector, then the arrow. The selector is read through the cursor, as `cfg!`
-// reads it; an empty one is reported at the arrow it should stand before.
-Result<std::optional<Expr>> parse_selector(Run head) {
-  Cursor cursor(stream_of(std::move(head.trees)));
+// `_` or a selector, then the arrow, the trees taken from `head`. The selector is read
+// through the cursor, as `cfg!` reads it; an empty one is reported at the arrow it should
+// stand before.
+Result<Arm> parse_selector(Run& head) {
+  Cursor cursor(stream_of(head.trees, 0, head.trees.size()));
   const TokenTree* first = cursor.peek();
-  if (first == nullptr && head.arrow) return at(*head.arrow, expr::keyword_list_message());
-  std::optional<Expr> selector;
-  if (first != nullptr && first->is_ident("_")) {
-    cursor.next();
-  } else {
-    Result<Expr> parsed = expr::parse(cursor);
-    if (!parsed.ok()) return std::move(parsed).error();
-    selector = std::move(parsed).value();
-  }
+  if (first == nullptr && head.has_arrow) return at_arrow(head, expr::keyword_list_message());
+  const bool wildcard = first != nullptr && first->is_ident("_");
+  if (wildcard) cursor.next();
+  Result<Expr> selector = wildcard ? Result<Expr>(Expr::all({})) : expr::parse(cursor);
+  if (!selector) return std::move(selector).error();
   if (const TokenTree* extra = cursor.peek()) return Error::at(extra->span(), "expected `=>`");
-  if (!head.arrow) return Error::at(Span::call_site(), "expected `=>`");
-  return selector;
+  if (!head.has_arrow) return Error::at(Span::call_site(), "expected `=>`");
+  return Arm{std::move(selector).value(), wildcard, TokenStream()};
 }
 
-// An arm's body, and the head of the next arm if there is one.
+// An arm's body, and the head of the next arm, `at_end()` after the last.
 struct Body {
   TokenStream tokens;
-  std::optional<Run> next;
+  Run next;
 };
 
 Result<Body> read_braced(Trees& trees) {
-  TokenTree braces = trees.take();
-  Body body{std::move(*braces.group()).take_stream(), std::nullopt};
+  Body body{std::move(*take(trees).group()).take_stream(), Run()};
   const TokenTree* after = trees.peek();
   if (after != nullptr && after->is_punct(',')) {
-    trees.take();
+    take(trees);
   } else if (after != nullptr && after->ident() == nullptr) {
     // Only a selector or `_`, both starting with an identifier, may follow unseparated.
     return Error::at(after->span(), "unexpected token after arm body");
@@ -129,59 +117,63 @@ Result<Body> read_braced(Trees& trees) {
   return body;
 }
 
-Result<Body> read_unbraced(Trees& trees, const Arrow& arrow) {
+Result<Body> read_unbraced(Trees& trees, const Run& head) {
   Run run = read_to_arrow(trees);
-  if (run.trees.empty()) return at(arrow, "expected arm body after `=>`");
   std::vector<TokenTree>& tokens = run.trees;
-  if (!run.arrow) {
-    if (tokens.back().is_punct(',')) tokens.pop_back();
-    return Body{stream_of(std::move(tokens)), std::nullopt};
+  if (tokens.empty()) return at_arrow(head, "expected arm body after `=>`");
+  if (!run.has_arrow) {
+    const std::size_t end = tokens.back().is_punct(',') ? tokens.size() - 1 : tokens.size();
+    return Body{stream_of(tokens, 0, end), Run()};
   }
   std::size_t comma = tokens.size();
   while (comma > 0 && !tokens[comma - 1].is_punct(',')) --comma;
   if (comma == 0) return spanning(tokens, "expected `,` between arms");
-  const auto head = tokens.begin() + static_cast<std::ptrdiff_t>(comma);
-  Run next{{std::make_move_iterator(head), std::make_move_iterator(tokens.end())}, run.arrow};
-  tokens.erase(head - 1, tokens.end());
-  return Body{stream_of(std::move(tokens)), std::move(next)};
+  Body body{stream_of(tokens, 0, comma - 1), Run{{}, true, run.arrow}};
+  body.next.trees.reserve(tokens.size() - comma);
+  for (std::size_t i = comma; i < tokens.size(); ++i) {
+    body.next.trees.push_back(std::move(tokens[i]));
+  }
+  return body;
 }
 
-Result<Body> read_body(Trees& trees, const Arrow& arrow) {
+Result<Body> read_body(Trees& trees, const Run& head) {
   const TokenTree* first = trees.peek();
-  if (first == nullptr || first->is_punct(',')) return at(arrow, "expected arm body after `=>`");
+  if (first == nullptr || first->is_punct(',')) {
+    return at_arrow(head, "expected arm body after `=>`");
+  }
   if (first->is_group(Delimiter::Brace)) return read_braced(trees);
-  return read_unbraced(trees, arrow);
+  return read_unbraced(trees, head);
 }
 
 }  // namespace
 
 Result<std::vector<Arm>> parse(TokenStream input) {
-  Trees trees(std::move(input));
+  Trees trees = std::move(input).into_iter();
   if (trees.peek() == nullptr) return Error::at(Span::call_site(), "expected one or more arms");
   std::vector<Arm> arms;
   Run head = read_to_arrow(trees);
   for (;;) {
-    if (!arms.empty() && !arms.back().selector) {
-      if (head.trees.empty()) return at(*head.arrow, "unreachable arm after `_`");
+    if (!arms.empty() && arms.back().wildcard) {
+      if (head.trees.empty()) return at_arrow(head, "unreachable arm after `_`");
       return spanning(head.trees, "unreachable arm after `_`");
     }
-    const std::optional<Arrow> arrow = head.arrow;
-    Result<std::optional<Expr>> selector = parse_selector(std::move(head));
-    if (!selector.ok()) return std::move(selector).error();
+    Result<Arm> arm = parse_selector(head);
+    if (!arm) return std::move(arm).error();
     // A selector that parses has its arrow.
-    Result<Body> body = read_body(trees, *arrow);
-    if (!body.ok()) return std::move(body).error();
-    arms.push_back(Arm{std::move(selector).value(), std::move(body.value().tokens)});
-    if (!body.value().next) return arms;
-    head = std::move(*body.value().next);
+    Result<Body> body = read_body(trees, head);
+    if (!body) return std::move(body).error();
+    arm->body = std::move(body->tokens);
+    arms.push_back(std::move(arm).value());
+    if (body->next.at_end()) return arms;
+    head = std::move(body->next);
   }
 }
 
 Result<TokenStream> expand(TokenStream input) {
   Result<std::vector<Arm>> arms = parse(std::move(input));
-  if (!arms.ok()) return std::move(arms).error();
+  if (!arms) return std::move(arms).error();
   for (Arm& arm : arms.value()) {
-    if (!arm.selector || arm.selector->eval(BUILD_VERSION)) return std::move(arm.body);
+    if (arm.selector.eval(BUILD_VERSION)) return std::move(arm.body);
   }
   return Error::at(
       Span::call_site(),

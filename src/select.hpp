@@ -2,7 +2,6 @@
 // first arm whose selector holds, handed back as the compiler's own tokens.
 #pragma once
 
-#include <optional>
 #include <vector>
 
 #include "expr.hpp"
@@ -12,8 +11,9 @@
 namespace epochsentry::select {
 
 struct Arm {
-  // Nothing for `_`, which always holds.
-  std::optional<Expr> selector;
+  // For `_`, `all()`: like it, `_` holds on every compiler, and no arm may follow it.
+  Expr selector;
+  bool wildcard;
   // The trees of an unbraced body, or the contents of a braced one, neither read here.
   proc_macro::TokenStream body;
 };

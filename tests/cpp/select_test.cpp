@@ -48,7 +48,9 @@ Read read(std::string_view source) {
     return out;
   }
   for (select::Arm& arm : arms.value()) {
-    out.arms.push_back({std::move(arm.selector), text::print(arm.body)});
+    std::optional<Expr> selector;
+    if (!arm.wildcard) selector = std::move(arm.selector);
+    out.arms.push_back({std::move(selector), text::print(arm.body)});
   }
   return out;
 }
