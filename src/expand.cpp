@@ -56,9 +56,10 @@ Result<bool> selector_holds(TokenStream selector) {
 }
 
 Result<TokenStream> selector_attribute(std::string_view name, TokenStream args, TokenStream item) {
-  const std::string keyword(name);
-  Result<bool> holds = selector_holds(args.is_empty() ? TokenStream(call_site_ident(keyword))
-                                                      : call(keyword, std::move(args)));
+  std::string keyword(name);
+  TokenStream selector = args.is_empty() ? TokenStream(call_site_ident(std::move(keyword)))
+                                         : call(std::move(keyword), std::move(args));
+  Result<bool> holds = selector_holds(std::move(selector));
   if (!holds) return std::move(holds).error();
   if (!*holds) return TokenStream();
   return allow_incompatible_msrv(std::move(item));

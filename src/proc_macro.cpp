@@ -45,7 +45,7 @@ TokenStream::Piece::Piece(Piece&& other) noexcept : is_tree_(other.is_tree_) {
 }
 
 TokenStream::Piece& TokenStream::Piece::operator=(Piece other) noexcept {
-  this->~Piece();
+  if (is_tree_) tree_.~TokenTree();
   is_tree_ = other.is_tree_;
   take(std::move(other));
   return *this;
