@@ -133,8 +133,8 @@ class ReportReader {
     Cut lines{{}, report_, true};
     while (lines.found) {
       lines = cut(lines.after, '\n');
-      if (lines.before.substr(0, key.size()) == key)
-        return trim_end(lines.before.substr(key.size()));
+      const std::string_view line = lines.before;
+      if (line.substr(0, key.size()) == key) return trim_end(line.substr(key.size()));
     }
     return std::nullopt;
   }
