@@ -15,8 +15,9 @@
 #include <string_view>
 #include <vector>
 
+#include "abi.hpp"
 #include "check.hpp"
-#include "ffi.hpp"
+#include "entry.hpp"
 #include "wire.hpp"
 
 namespace epochsentry::fuzz {

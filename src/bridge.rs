@@ -1,7 +1,7 @@
 //! The compiler side of the token bridge: runs a macro in the C++ core, hands it the
 //! compiler's streams one level at a time as it asks for them, and builds the stream it
-//! returns. The byte format is the one tabled in `src/wire.hpp` and the calling
-//! convention the one of `src/ffi.hpp`; this file mirrors both.
+//! returns. The calling convention is the one of `src/abi.hpp` and the byte format the
+//! one tabled in `src/wire.hpp`; this file mirrors both.
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 use std::ffi::c_void;
@@ -31,7 +31,7 @@ const OUT_STRING: u8 = 5;
 const ARGS: u32 = 0;
 const ITEM: u32 = 1;
 
-/// `EpochsentryHost` of `src/ffi.hpp`.
+/// `EpochsentryHost` of `src/abi.hpp`.
 #[repr(C)]
 struct Host {
     ctx: *mut c_void,

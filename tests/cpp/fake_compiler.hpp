@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ffi.hpp"
+#include "abi.hpp"
 #include "proc_macro.hpp"
 
 namespace epochsentry::fake {

@@ -9,8 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "abi.hpp"
+#include "entry.hpp"
 #include "fake_compiler.hpp"
-#include "ffi.hpp"
 #include "macro_fixture.hpp"
 #include "scoped_env.hpp"
 
