@@ -267,9 +267,7 @@ class OutputCheck {
   }
 
   static bool punct(std::optional<std::uint32_t> ch) {
-    return ch && *ch != 0 && *ch < 0x80 &&
-           std::string_view("=<>!~+-*/%^&|@.,;:#$?'").find(static_cast<char>(*ch)) !=
-               std::string_view::npos;
+    return ch && *ch < 0x80 && proc_macro::is_punct_char(static_cast<char>(*ch));
   }
 
   wire::Reader in_;

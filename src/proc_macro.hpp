@@ -29,6 +29,11 @@ struct Span {
 enum class Delimiter : std::uint8_t { Parenthesis, Brace, Bracket, None };
 enum class Spacing : std::uint8_t { Alone, Joint };
 
+// The characters a `Punct` can be: the compiler's one-character punctuation, which its
+// lexer joins into operators and `Punct::new` accepts.
+constexpr std::string_view PUNCT_CHARS = "=<>!~+-*/%^&|@.,;:#$?'";
+constexpr bool is_punct_char(char ch) { return PUNCT_CHARS.find(ch) != std::string_view::npos; }
+
 // A token as the compiler handed it over carries the handle of the compiler's own tree,
 // so that it can be re-emitted as itself. 0 means the token was made here.
 using Origin = std::uint32_t;

@@ -1,7 +1,6 @@
 #include "wire.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 namespace epochsentry::wire {
@@ -74,7 +73,7 @@ bool is_plain_ident(std::string_view text) {
 }
 
 bool is_punct_char(std::uint32_t ch) {
-  return ch != 0 && ch < 0x80 && std::strchr("=<>!~+-*/%^&|@.,;:#$?'", static_cast<int>(ch));
+  return ch < 0x80 && proc_macro::is_punct_char(static_cast<char>(ch));
 }
 
 namespace {

@@ -7,6 +7,7 @@ namespace epochsentry::text {
 using proc_macro::Delimiter;
 using proc_macro::Group;
 using proc_macro::Ident;
+using proc_macro::is_punct_char;
 using proc_macro::Literal;
 using proc_macro::Punct;
 using proc_macro::Spacing;
@@ -24,7 +25,6 @@ namespace {
 constexpr std::string_view OPEN_INVISIBLE = "\u00ab";   // «
 constexpr std::string_view CLOSE_INVISIBLE = "\u00bb";  // »
 
-bool is_punct_char(char c) { return c != '\0' && std::strchr("=<>!~+-*/%^&|@.,;:#$?'", c); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_ident_start(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
