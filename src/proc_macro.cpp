@@ -14,8 +14,14 @@ TokenStream TokenStream::foreign(Foreign stream) {
   return result;
 }
 
+TokenStream TokenStream::from_str(std::string_view source) {
+  TokenStream result;
+  if (!source.empty()) result.pieces_.emplace_back(Text{source});
+  return result;
+}
+
 bool TokenStream::is_empty() const {
-  // Empty foreign streams are never stored.
+  // Empty foreign streams and empty texts are never stored.
   return pieces_.empty();
 }
 
@@ -32,37 +38,99 @@ void TokenStream::extend(TokenStream other) {
 
 TokenStream::IntoIter TokenStream::into_iter() && { return IntoIter(std::move(*this)); }
 
-TokenStream::Piece::Piece(const Piece& other) : is_tree_(other.is_tree_) {
-  if (is_tree_) {
-    new (&tree_) TokenTree(other.tree_);
-  } else {
-    foreign_ = other.foreign_;
+TokenStream::Piece::Piece(const Piece& other) : kind_(other.kind_) {
+  switch (kind_) {
+    case Kind::Tree: new (&tree_) TokenTree(other.tree_); break;
+    case Kind::Foreign: foreign_ = other.foreign_; break;
+    case Kind::Text: text_ = other.text_; break;
   }
 }
 
-TokenStream::Piece::Piece(Piece&& other) noexcept : is_tree_(other.is_tree_) {
-  take(std::move(other));
-}
+TokenStream::Piece::Piece(Piece&& other) noexcept : kind_(other.kind_) { take(std::move(other)); }
 
 TokenStream::Piece& TokenStream::Piece::operator=(Piece other) noexcept {
-  if (is_tree_) tree_.~TokenTree();
-  is_tree_ = other.is_tree_;
+  if (kind_ == Kind::Tree) tree_.~TokenTree();
+  kind_ = other.kind_;
   take(std::move(other));
   return *this;
 }
 
 TokenStream::Piece::~Piece() {
-  if (is_tree_) tree_.~TokenTree();
+  if (kind_ == Kind::Tree) tree_.~TokenTree();
 }
 
 // Moves what `other` holds, of the kind already set here, into the empty union.
 void TokenStream::Piece::take(Piece&& other) noexcept {
-  if (is_tree_) {
-    new (&tree_) TokenTree(std::move(other.tree_));
-  } else {
-    foreign_ = other.foreign_;
+  switch (kind_) {
+    case Kind::Tree: new (&tree_) TokenTree(std::move(other.tree_)); break;
+    case Kind::Foreign: foreign_ = other.foreign_; break;
+    case Kind::Text: text_ = other.text_; break;
   }
 }
+
+namespace {
+
+constexpr bool is_ident_start(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+constexpr bool is_ident_continue(char c) { return is_ident_start(c) || (c >= '0' && c <= '9'); }
+
+constexpr std::string_view OPENING = "([{";
+constexpr std::string_view CLOSING = ")]}";
+constexpr Delimiter DELIMITERS[] = {Delimiter::Parenthesis, Delimiter::Bracket, Delimiter::Brace};
+
+[[noreturn]] void unlexable(std::string_view source) {
+  internal_error("the core wrote text it cannot lex: " + std::string(source));
+}
+
+// Where the group opened at `open` closes: at the first closing delimiter that brings the
+// depth back to zero, which must be of the group's kind.
+std::size_t closing_of(std::string_view source, std::size_t open) {
+  int depth = 0;
+  for (std::size_t i = open; i < source.size(); ++i) {
+    if (OPENING.find(source[i]) != std::string_view::npos) {
+      ++depth;
+      continue;
+    }
+    const std::size_t kind = CLOSING.find(source[i]);
+    if (kind == std::string_view::npos || --depth > 0) continue;
+    if (kind == OPENING.find(source[open])) return i;
+    break;
+  }
+  unlexable(source);
+}
+
+// The top-level trees of a text; each group keeps its contents as text, lexed when read.
+std::vector<TokenTree> lex_level(std::string_view source) {
+  std::vector<TokenTree> trees;
+  std::size_t i = 0;
+  while (i < source.size()) {
+    const char c = source[i];
+    const std::size_t next = i + 1;
+    if (c == ' ') {
+      i = next;
+    } else if (is_ident_start(c)) {
+      std::size_t end = next;
+      while (end < source.size() && is_ident_continue(source[end])) ++end;
+      trees.emplace_back(Ident(std::string(source.substr(i, end - i)), Span::call_site()));
+      i = end;
+    } else if (is_punct_char(c)) {
+      const bool joint = next < source.size() && is_punct_char(source[next]);
+      trees.emplace_back(Punct(c, joint ? Spacing::Joint : Spacing::Alone));
+      i = next;
+    } else if (const std::size_t kind = OPENING.find(c); kind != std::string_view::npos) {
+      const std::size_t close = closing_of(source, i);
+      trees.emplace_back(
+          Group(DELIMITERS[kind], TokenStream::from_str(source.substr(next, close - next))));
+      i = close + 1;
+    } else {
+      unlexable(source);
+    }
+  }
+  return trees;
+}
+
+}  // namespace
 
 TokenStream::IntoIter::IntoIter(TokenStream stream) : pieces_(std::move(stream.pieces_)) {}
 
@@ -81,8 +149,10 @@ TokenTree* TokenStream::IntoIter::peek() {
   while (fetched_tree_ == fetched_.size()) {
     if (piece_ == pieces_.size()) return nullptr;
     Piece& piece = pieces_[piece_];
-    if (piece.is_tree_) return &piece.tree_;
-    fetched_ = piece.foreign_.source->fetch(piece.foreign_.handle);
+    if (piece.kind_ == Piece::Kind::Tree) return &piece.tree_;
+    fetched_ = piece.kind_ == Piece::Kind::Foreign
+                   ? piece.foreign_.source->fetch(piece.foreign_.handle)
+                   : lex_level(piece.text_.source);
     fetched_tree_ = 0;
     ++piece_;
   }

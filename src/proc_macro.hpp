@@ -4,6 +4,8 @@
 // A stream received from the compiler stays in the compiler until it is iterated: it is
 // held as a `Foreign` piece and fetched one level at a time through its `Source`. A
 // stream or tree that is emitted without being changed goes back as the compiler's own.
+// Tokens the library makes at the call site are written as source text, a `Text` piece,
+// which the compiler lexes in one go.
 #pragma once
 
 #include <cstddef>
@@ -48,6 +50,13 @@ struct Foreign {
   bool empty;
 };
 
+// Tokens at the call site written as source text: identifiers, punctuation and
+// delimiters, separated by spaces where a person would write them. The text is not
+// copied; the core writes string literals.
+struct Text {
+  std::string_view source;
+};
+
 class TokenStream {
  public:
   class IntoIter;
@@ -59,6 +68,11 @@ class TokenStream {
   template <std::size_t N>
   static TokenStream of(TokenTree (&&trees)[N]);
   static TokenStream foreign(Foreign stream);
+  // The tokens of `source`, as the compiler's `TokenStream::from_str` makes them: at the
+  // call site, a punctuation character joint when another follows it at once. The
+  // compiler side lexes the text itself; the core reads it only where it reads back its
+  // own output, in tests, and a text it cannot lex there is an internal error.
+  static TokenStream from_str(std::string_view source);
 
   bool is_empty() const;
   void push(TokenTree tree);
@@ -70,8 +84,8 @@ class TokenStream {
   // Iteration takes the stream over; foreign pieces are fetched as they are reached.
   IntoIter into_iter() &&;
 
-  // The stream as stored, in order: trees made or fetched here, and foreign streams not
-  // yet read.
+  // The stream as stored, in order: trees made or fetched here, foreign streams not yet
+  // read, and text not yet lexed.
   const std::vector<Piece>& pieces() const { return pieces_; }
 
  private:
@@ -202,29 +216,33 @@ class TokenTree {
   };
 };
 
-// One tree, or a foreign stream; a tagged union like the tree itself.
+// One tree, a foreign stream, or a text; a tagged union like the tree itself.
 class TokenStream::Piece {
  public:
-  explicit Piece(TokenTree&& tree) : is_tree_(true), tree_(std::move(tree)) {}
-  explicit Piece(Foreign stream) : is_tree_(false), foreign_(stream) {}
+  explicit Piece(TokenTree&& tree) : kind_(Kind::Tree), tree_(std::move(tree)) {}
+  explicit Piece(Foreign stream) : kind_(Kind::Foreign), foreign_(stream) {}
+  explicit Piece(Text text) : kind_(Kind::Text), text_(text) {}
   Piece(const Piece& other);
   Piece(Piece&& other) noexcept;
   Piece& operator=(Piece other) noexcept;
   ~Piece();
 
-  // The tree; nullptr for a foreign stream.
-  const TokenTree* tree() const { return is_tree_ ? &tree_ : nullptr; }
-  // The foreign stream; nullptr for a tree.
-  const Foreign* foreign() const { return is_tree_ ? nullptr : &foreign_; }
+  // Each nullptr for a piece of another kind.
+  const TokenTree* tree() const { return kind_ == Kind::Tree ? &tree_ : nullptr; }
+  const Foreign* foreign() const { return kind_ == Kind::Foreign ? &foreign_ : nullptr; }
+  const Text* text() const { return kind_ == Kind::Text ? &text_ : nullptr; }
 
  private:
   friend class TokenStream;
+  enum class Kind : std::uint8_t { Tree, Foreign, Text };
+
   void take(Piece&& other) noexcept;
 
-  bool is_tree_;
+  Kind kind_;
   union {
     TokenTree tree_;
     Foreign foreign_;
+    Text text_;
   };
 };
 
@@ -248,7 +266,7 @@ class TokenStream::IntoIter {
  private:
   std::vector<Piece> pieces_;
   std::size_t piece_ = 0;
-  // The trees of the foreign stream being read.
+  // The trees of the foreign stream or the text being read.
   std::vector<TokenTree> fetched_;
   std::size_t fetched_tree_ = 0;
 };

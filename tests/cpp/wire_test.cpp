@@ -182,6 +182,31 @@ TEST(Wire, NewTokensAreBuiltWithTheSpansTheyWereGiven) {
   EXPECT_EQ(*inner[4].literal()->string_value(), "q\"\\\n\tz");
 }
 
+// The core reads text it wrote as the compiler lexes it: tokens at the call site, a
+// punctuation character joint when another follows it at once.
+TEST(Wire, TextIsReadAsTheCompilerLexesIt) {
+  const char* sources[] = {
+      "#[allow(clippy::incompatible_msrv)]",
+      "a_1 B, (c) [d{e}] += ! ? ; $x",
+      "cfg_attr(all(), inline)",
+  };
+  for (const char* source : sources) {
+    const TokenStream text = TokenStream::from_str(source);
+    EXPECT_EQ(text::print(text), text::print(text::lex_ok(source).stream)) << source;
+    each_tree(text, [&](const TokenTree& tree) {
+      EXPECT_EQ(tree.span(), Span::call_site()) << source;
+      EXPECT_EQ(tree.origin(), 0u) << source;
+    });
+  }
+  EXPECT_TRUE(TokenStream::from_str("").is_empty());
+
+  const char* unlexable[] = {"a (b", "a b)", "(]", "([)]", "\"s\"", "1", "r#x\n", "é"};
+  for (const char* source : unlexable) {
+    EXPECT_THROW(each_tree(TokenStream::from_str(source), [](const TokenTree&) {}), InternalError)
+        << source;
+  }
+}
+
 TEST(Wire, TokensTheCompilerCannotMakeAreInternalErrors) {
   Bridge bridge;
   const TokenStream input = bridge.hand_over(text::lex_ok("x").stream);
