@@ -3,11 +3,12 @@
 // more is rejected. A whole invocation through the C ABI, with the compiler's streams
 // played by the input, delivers once: a failure with a message whenever a malformed stream
 // was handed over, else an output that is well formed and names only trees, streams and
-// spans the compiler handed over.
+// spans the compiler handed over, each tree and stream once.
 //
 // Input: a macro index byte, a byte of flags (1: the arguments are empty, 2: the item is
 // empty), then the compiler's streams, stream h being the h-th piece between separators;
 // the arguments are stream 0, the item stream 1.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -240,18 +241,33 @@ class OutputCheck {
     const std::optional<std::uint8_t> tag = in_.u8();
     if (!tag) return false;
     switch (*tag) {
-      case 0: return known(host_.trees, in_.u32());
-      case 1: return known(host_.streams, in_.u32());
-      case 2: return in_.delimiter() && span() && stream();
-      case 3: return ident(in_.text()) && span();
-      case 4: return punct(in_.u32()) && in_.spacing() && span();
-      case 5: return in_.text() && span();
+      case 0: return first_use(host_.trees, trees_used_, in_.u32());
+      case 1: return first_use(host_.streams, streams_used_, in_.u32());
+      case 2: return source_text(in_.text());
+      case 3: return in_.delimiter() && span() && stream();
+      case 4: return ident(in_.text()) && span();
+      case 5: return punct(in_.u32()) && in_.spacing() && span();
+      case 6: return in_.text() && span();
       default: return false;
     }
   }
 
-  static bool known(const std::set<std::uint32_t>& handles, std::optional<std::uint32_t> handle) {
-    return handle && handles.count(*handle) != 0;
+  // A handle the compiler handed over, named for the first time.
+  static bool first_use(const std::set<std::uint32_t>& handles, std::set<std::uint32_t>& used,
+                        std::optional<std::uint32_t> handle) {
+    return handle && handles.count(*handle) != 0 && used.insert(*handle).second;
+  }
+
+  // What the core writes as text: identifiers, punctuation, delimiters and spaces.
+  static bool source_text(std::optional<std::string_view> text) {
+    if (!text || text->empty()) return false;
+    for (const char c : *text) {
+      if (c != ' ' && !is_word_char(c) && !proc_macro::is_punct_char(c) &&
+          std::string_view("()[]{}").find(c) == std::string_view::npos) {
+        return false;
+      }
+    }
+    return true;
   }
 
   bool span() {
@@ -259,11 +275,13 @@ class OutputCheck {
     return id && (*id == 0 || host_.trees.count(*id) != 0);
   }
 
+  static bool is_word_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  }
+
   static bool ident(std::optional<std::string_view> text) {
     if (!text || text->empty() || (text->front() >= '0' && text->front() <= '9')) return false;
-    return text->find_first_not_of(
-               "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789") ==
-           std::string_view::npos;
+    return std::all_of(text->begin(), text->end(), is_word_char);
   }
 
   static bool punct(std::optional<std::uint32_t> ch) {
@@ -272,6 +290,8 @@ class OutputCheck {
 
   wire::Reader in_;
   const Host& host_;
+  std::set<std::uint32_t> trees_used_;
+  std::set<std::uint32_t> streams_used_;
 };
 
 std::vector<Bytes> split(Bytes bytes) {
@@ -301,7 +321,7 @@ void check_invocation(std::uint8_t macro, std::uint8_t flags, std::vector<Bytes>
   require(!host.served_malformed, "a malformed stream is never taken for tokens", seen);
   require(known, "only the registered macros run", seen);
   require(OutputCheck(bytes, host).well_formed(),
-          "the output is well formed and names only what the compiler handed over", seen);
+          "the output is well formed and names only what the compiler handed over, once", seen);
 }
 
 }  // namespace

@@ -2,12 +2,20 @@
 //! compiler's streams one level at a time as it asks for them, and builds the stream it
 //! returns. The calling convention is the one of `src/abi.hpp` and the byte format the
 //! one tabled in `src/wire.hpp`; this file mirrors both.
+//!
+//! Proc-macro crates are built unoptimised, and every call into the compiler's
+//! `proc_macro` server crosses its own bridge, so this side does as little as it can: a
+//! stream or tree goes back by a move, never a clone; the tokens the core makes at the call
+//! site come as source text, one parse; fetched levels share one buffer.
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 use std::ffi::c_void;
+use std::fmt::Display;
+use std::io::Write;
 use std::mem;
 use std::panic::{self, AssertUnwindSafe};
 use std::slice;
+use std::str::FromStr;
 
 /// Statuses of `fetch` and `deliver`.
 const OK: u8 = 0;
@@ -22,10 +30,11 @@ const IN_LITERAL: u8 = 3;
 /// Output tags (core to compiler).
 const OUT_ORIGINAL_TREE: u8 = 0;
 const OUT_ORIGINAL_STREAM: u8 = 1;
-const OUT_GROUP: u8 = 2;
-const OUT_IDENT: u8 = 3;
-const OUT_PUNCT: u8 = 4;
-const OUT_STRING: u8 = 5;
+const OUT_TEXT: u8 = 2;
+const OUT_GROUP: u8 = 3;
+const OUT_IDENT: u8 = 4;
+const OUT_PUNCT: u8 = 5;
+const OUT_STRING: u8 = 6;
 
 /// The stream handles of the two inputs; the streams of groups follow them.
 const ARGS: u32 = 0;
@@ -52,16 +61,16 @@ extern "C" {
 }
 
 /// Runs the macro registered under `name` in the core. `cfg` passes its input as `args`
-/// and an empty `item`. A failure inside the core ends the invocation with a panic, which the compiler
-/// reports as an error of the macro.
+/// and an empty `item`. A failure inside the core ends the invocation with a panic, which
+/// the compiler reports as an error of the macro.
 pub fn expand(name: &str, args: TokenStream, item: TokenStream) -> TokenStream {
     let (args_empty, item_empty) = (args.is_empty(), item.is_empty());
     let mut context = Context {
         trees: Vec::new(),
-        streams: vec![args, item],
-        scratch: Vec::new(),
+        streams: vec![Stream::Unread(args), Stream::Unread(item)],
+        fetched: Vec::new(),
         fault: None,
-        delivered: None,
+        output: None,
     };
     let host = Host {
         ctx: &mut context as *mut Context as *mut c_void,
@@ -81,18 +90,14 @@ pub fn expand(name: &str, args: TokenStream, item: TokenStream) -> TokenStream {
             &host,
         )
     };
-    let explained = |message: String| match context.fault {
-        Some(ref why) => format!("{} ({})", message, why),
-        None => message,
+    let why = match context.output.take() {
+        Some(Ok(stream)) => return stream,
+        Some(Err(why)) => why,
+        None => "the core delivered no output".to_string(),
     };
-    match context.delivered {
-        Some((OK, ref output)) => context
-            .decode(output)
-            .unwrap_or_else(|why| internal_error(&format!("malformed output: {}", why))),
-        Some((_, ref message)) => {
-            internal_error(&explained(String::from_utf8_lossy(message).into_owned()))
-        }
-        None => internal_error(&explained("the core delivered no output".to_string())),
+    match context.fault {
+        Some(fault) => internal_error(&format!("{} ({})", why, fault)),
+        None => internal_error(&why),
     }
 }
 
@@ -102,15 +107,32 @@ fn internal_error(message: &str) -> ! {
 
 /// What one invocation has handed to the core, on the stack of that invocation.
 struct Context {
-    /// Every tree handed over; tree handle and span id `n` name `trees[n - 1]`.
-    trees: Vec<TokenTree>,
+    /// Every tree handed over: tree handle and span id `n` name `trees[n - 1]`.
+    trees: Vec<Handed>,
     /// The inputs, then the inner stream of every group handed over.
-    streams: Vec<TokenStream>,
-    /// The encoding of the last stream fetched, which the core reads until the next call.
-    scratch: Vec<u8>,
+    streams: Vec<Stream>,
+    /// The encoding of every stream fetched, one after another; a fetch appends, and the
+    /// core reads what it fetched until its next call.
+    fetched: Vec<u8>,
     /// Why a fetch failed, for the message of the failure it causes.
     fault: Option<String>,
-    delivered: Option<(u8, Vec<u8>)>,
+    /// What `deliver` made of the core's output, or why it could not.
+    output: Option<Result<TokenStream, String>>,
+}
+
+/// A tree handed over, until it goes back; its span is kept for the tokens made with it.
+struct Handed {
+    span: Span,
+    tree: Option<TokenTree>,
+}
+
+enum Stream {
+    /// Still only the compiler's; it goes back whole or is read.
+    Unread(TokenStream),
+    /// Read: its trees were handed over, encoded at `fetched[start..end]`.
+    Read { start: usize, end: usize },
+    /// Sent back whole, or being read.
+    Taken,
 }
 
 unsafe extern "C" fn fetch(
@@ -120,11 +142,10 @@ unsafe extern "C" fn fetch(
     size: *mut usize,
 ) -> u8 {
     let context = &mut *(ctx as *mut Context);
-    let encoded = panic::catch_unwind(AssertUnwindSafe(|| context.encode(stream)));
-    let why = match encoded {
-        Ok(Ok(())) => {
-            *data = context.scratch.as_slice().as_ptr();
-            *size = context.scratch.len();
+    let why = match panic::catch_unwind(AssertUnwindSafe(|| context.fetch(stream))) {
+        Ok(Ok((start, end))) => {
+            *data = context.fetched[start..end].as_ptr();
+            *size = end - start;
             return OK;
         }
         Ok(Err(why)) => why,
@@ -134,19 +155,21 @@ unsafe extern "C" fn fetch(
     FAILED
 }
 
+/// Builds the output from the core's buffer while it is valid, so that it is not copied.
 unsafe extern "C" fn deliver(ctx: *mut c_void, status: u8, data: *const u8, size: usize) {
     let context = &mut *(ctx as *mut Context);
-    let copied = panic::catch_unwind(|| {
-        if size == 0 {
-            Vec::new()
-        } else {
-            slice::from_raw_parts(data, size).to_vec()
-        }
-    });
-    match copied {
-        Ok(bytes) => context.delivered = Some((status, bytes)),
-        Err(payload) => context.fault = Some(panic_message(&*payload)),
-    }
+    let bytes = if size == 0 {
+        &[][..]
+    } else {
+        slice::from_raw_parts(data, size)
+    };
+    let built = panic::catch_unwind(AssertUnwindSafe(|| match status {
+        OK => context
+            .decode(bytes)
+            .map_err(|why| format!("malformed output: {}", why)),
+        _ => Err(String::from_utf8_lossy(bytes).into_owned()),
+    }));
+    context.output = Some(built.unwrap_or_else(|payload| Err(panic_message(&*payload))));
 }
 
 fn panic_message(payload: &(dyn std::any::Any + Send)) -> String {
@@ -160,77 +183,104 @@ fn panic_message(payload: &(dyn std::any::Any + Send)) -> String {
 }
 
 impl Context {
-    /// Puts the top-level trees of stream `handle` in `scratch`, in the input format.
-    fn encode(&mut self, handle: u32) -> Result<(), String> {
-        let stream = match self.streams.get(handle as usize) {
-            Some(stream) => stream.clone(),
-            None => return Err(format!("no stream has the handle {}", handle)),
-        };
-        let mut out = Vec::new();
-        put_u32(&mut out, 0);
+    /// Where the encoding of the top-level trees of stream `handle` lies in `fetched`, in
+    /// the input format. A stream read before is not read again: its trees keep their
+    /// handles.
+    fn fetch(&mut self, handle: u32) -> Result<(usize, usize), String> {
+        if let Some(&Stream::Read { start, end }) = self.streams.get(handle as usize) {
+            return Ok((start, end));
+        }
+        let stream = self.take_unread(handle)?;
+        let start = self.fetched.len();
+        self.encode(stream)?;
+        let end = self.fetched.len();
+        self.streams[handle as usize] = Stream::Read { start, end };
+        Ok((start, end))
+    }
+
+    fn encode(&mut self, stream: TokenStream) -> Result<(), String> {
+        let count_at = self.fetched.len();
+        self.fetched.extend_from_slice(&[0; 4]);
         let mut count: u32 = 0;
         for tree in stream {
-            self.encode_tree(tree, &mut out)?;
+            self.encode_tree(tree)?;
             count = count
                 .checked_add(1)
                 .ok_or("a stream too long for the wire")?;
         }
-        out[..4].copy_from_slice(&le_bytes(count));
-        self.scratch = out;
+        self.fetched[count_at..count_at + 4].copy_from_slice(&count.to_le_bytes());
         Ok(())
     }
 
-    fn encode_tree(&mut self, tree: TokenTree, out: &mut Vec<u8>) -> Result<(), String> {
+    fn encode_tree(&mut self, tree: TokenTree) -> Result<(), String> {
         let handle = wire_index(self.trees.len() + 1)?;
         match tree {
             TokenTree::Group(ref group) => {
-                out.push(IN_GROUP);
-                put_u32(out, handle);
-                out.push(delimiter_code(group.delimiter()));
+                self.put_head(IN_GROUP, handle);
+                self.fetched.push(delimiter_code(group.delimiter()));
                 let inner = group.stream();
-                put_u32(out, wire_index(self.streams.len())?);
-                out.push(inner.is_empty() as u8);
-                self.streams.push(inner);
+                let inner_handle = wire_index(self.streams.len())?;
+                self.fetched.extend_from_slice(&inner_handle.to_le_bytes());
+                self.fetched.push(inner.is_empty() as u8);
+                self.streams.push(Stream::Unread(inner));
             }
             TokenTree::Ident(ref ident) => {
-                out.push(IN_IDENT);
-                put_u32(out, handle);
-                put_text(out, &ident.to_string())?;
+                self.put_head(IN_IDENT, handle);
+                self.put_text(ident)?;
             }
             TokenTree::Punct(ref punct) => {
-                out.push(IN_PUNCT);
-                put_u32(out, handle);
-                put_u32(out, punct.as_char() as u32);
-                out.push(match punct.spacing() {
+                self.put_head(IN_PUNCT, handle);
+                self.fetched
+                    .extend_from_slice(&(punct.as_char() as u32).to_le_bytes());
+                self.fetched.push(match punct.spacing() {
                     Spacing::Alone => 0,
                     Spacing::Joint => 1,
                 });
             }
             TokenTree::Literal(ref literal) => {
-                out.push(IN_LITERAL);
-                put_u32(out, handle);
-                put_text(out, &literal.to_string())?;
+                self.put_head(IN_LITERAL, handle);
+                self.put_text(literal)?;
             }
         }
-        self.trees.push(tree);
+        self.trees.push(Handed {
+            span: tree.span(),
+            tree: Some(tree),
+        });
+        Ok(())
+    }
+
+    fn put_head(&mut self, tag: u8, handle: u32) {
+        self.fetched.push(tag);
+        self.fetched.extend_from_slice(&handle.to_le_bytes());
+    }
+
+    /// The token as written, printed straight into the buffer behind its length.
+    fn put_text(&mut self, token: &dyn Display) -> Result<(), String> {
+        let size_at = self.fetched.len();
+        self.fetched.extend_from_slice(&[0; 4]);
+        write!(self.fetched, "{}", token).map_err(|why| why.to_string())?;
+        let size = wire_index(self.fetched.len() - size_at - 4)?;
+        self.fetched[size_at..size_at + 4].copy_from_slice(&size.to_le_bytes());
         Ok(())
     }
 
     /// Builds the stream the core returned. Groups are built from an explicit stack, so
-    /// that no buffer can exhaust the thread's stack.
-    fn decode(&self, bytes: &[u8]) -> Result<TokenStream, String> {
+    /// that no buffer can exhaust the thread's stack, and the trees of every open group
+    /// wait in one vector.
+    fn decode(&mut self, bytes: &[u8]) -> Result<TokenStream, String> {
         let mut reader = Reader { bytes, pos: 0 };
-        let mut current = Level::new(reader.u32()?);
+        let mut trees: Vec<TokenTree> = Vec::new();
         let mut open: Vec<(Delimiter, Span, Level)> = Vec::new();
+        let mut current = Level::new(reader.u32()?, 0);
         loop {
             if current.left == 0 {
-                let stream = current.finish();
+                let stream = current.finish(&mut trees);
                 match open.pop() {
                     Some((delimiter, span, parent)) => {
                         let mut group = Group::new(delimiter, stream);
                         group.set_span(span);
+                        trees.push(TokenTree::Group(group));
                         current = parent;
-                        current.trees.push(TokenTree::Group(group));
                         continue;
                     }
                     None if reader.at_end() => return Ok(stream),
@@ -239,30 +289,31 @@ impl Context {
             }
             current.left -= 1;
             match reader.u8()? {
-                OUT_ORIGINAL_TREE => {
-                    let tree = self.tree(reader.u32()?)?;
-                    current.trees.push(tree);
-                }
+                OUT_ORIGINAL_TREE => trees.push(self.send_back_tree(reader.u32()?)?),
                 OUT_ORIGINAL_STREAM => {
-                    let stream = self.stream(reader.u32()?)?;
-                    current.splice(stream);
+                    let stream = self.take_unread(reader.u32()?)?;
+                    current.splice(&mut trees, stream);
+                }
+                OUT_TEXT => {
+                    let text = reader.text()?;
+                    let stream = TokenStream::from_str(text)
+                        .map_err(|_| format!("the text `{}` does not lex", text))?;
+                    current.splice(&mut trees, stream);
                 }
                 OUT_GROUP => {
                     let delimiter = delimiter_from_code(reader.u8()?)?;
                     let span = self.span(reader.u32()?)?;
-                    let inner = Level::new(reader.u32()?);
+                    let inner = Level::new(reader.u32()?, trees.len());
                     open.push((delimiter, span, mem::replace(&mut current, inner)));
                 }
                 OUT_IDENT => {
                     let text = reader.text()?;
-                    if !is_plain_ident(text) {
-                        return Err(format!("`{}` is not an identifier the core makes", text));
-                    }
                     let span = self.span(reader.u32()?)?;
-                    current.trees.push(TokenTree::Ident(Ident::new(text, span)));
+                    trees.push(TokenTree::Ident(Ident::new(text, span)));
                 }
                 OUT_PUNCT => {
-                    let ch = punct_from_code(reader.u32()?)?;
+                    let ch = reader.u32()?;
+                    let ch = std::char::from_u32(ch).ok_or("a punctuation code that is no char")?;
                     let spacing = match reader.u8()? {
                         0 => Spacing::Alone,
                         1 => Spacing::Joint,
@@ -270,32 +321,39 @@ impl Context {
                     };
                     let mut punct = Punct::new(ch, spacing);
                     punct.set_span(self.span(reader.u32()?)?);
-                    current.trees.push(TokenTree::Punct(punct));
+                    trees.push(TokenTree::Punct(punct));
                 }
                 OUT_STRING => {
                     let mut literal = Literal::string(reader.text()?);
                     literal.set_span(self.span(reader.u32()?)?);
-                    current.trees.push(TokenTree::Literal(literal));
+                    trees.push(TokenTree::Literal(literal));
                 }
                 other => return Err(format!("unknown item tag {}", other)),
             }
         }
     }
 
-    fn tree(&self, handle: u32) -> Result<TokenTree, String> {
-        match (handle as usize)
+    fn send_back_tree(&mut self, handle: u32) -> Result<TokenTree, String> {
+        let tree = (handle as usize)
             .checked_sub(1)
-            .and_then(|i| self.trees.get(i))
-        {
-            Some(tree) => Ok(tree.clone()),
-            None => Err(format!("no tree has the handle {}", handle)),
-        }
+            .and_then(|i| self.trees.get_mut(i))
+            .and_then(|handed| handed.tree.take());
+        tree.ok_or_else(|| format!("no tree to send back has the handle {}", handle))
     }
 
-    fn stream(&self, handle: u32) -> Result<TokenStream, String> {
-        match self.streams.get(handle as usize) {
-            Some(stream) => Ok(stream.clone()),
-            None => Err(format!("no stream has the handle {}", handle)),
+    /// Stream `handle`, taken from its slot to be read or sent back, which an unread
+    /// stream is once.
+    fn take_unread(&mut self, handle: u32) -> Result<TokenStream, String> {
+        let slot = match self.streams.get_mut(handle as usize) {
+            Some(slot) => slot,
+            None => return Err(format!("no stream has the handle {}", handle)),
+        };
+        match mem::replace(slot, Stream::Taken) {
+            Stream::Unread(stream) => Ok(stream),
+            taken => {
+                *slot = taken;
+                Err(format!("stream {} was read or sent back already", handle))
+            }
         }
     }
 
@@ -303,36 +361,38 @@ impl Context {
         if id == 0 {
             return Ok(Span::call_site());
         }
-        self.tree(id)
-            .map(|tree| tree.span())
-            .map_err(|_| format!("no span has the id {}", id))
+        match self.trees.get(id as usize - 1) {
+            Some(handed) => Ok(handed.span),
+            None => Err(format!("no span has the id {}", id)),
+        }
     }
 }
 
 /// The contents of one group (or of the whole output) while it is being decoded: a
-/// stream that spliced streams go into whole, and the trees read since the last splice.
+/// stream that spliced streams go into whole, then its trees read since, which are the
+/// shared vector's from `first` on.
 struct Level {
     left: u32,
+    first: usize,
     stream: TokenStream,
-    trees: Vec<TokenTree>,
 }
 
 impl Level {
-    fn new(count: u32) -> Level {
+    fn new(count: u32, first: usize) -> Level {
         Level {
             left: count,
+            first,
             stream: TokenStream::new(),
-            trees: Vec::new(),
         }
     }
 
-    fn splice(&mut self, stream: TokenStream) {
-        self.stream.extend(self.trees.drain(..));
+    fn splice(&mut self, trees: &mut Vec<TokenTree>, stream: TokenStream) {
+        self.stream.extend(trees.drain(self.first..));
         self.stream.extend(Some(stream));
     }
 
-    fn finish(mut self) -> TokenStream {
-        self.stream.extend(self.trees.drain(..));
+    fn finish(mut self, trees: &mut Vec<TokenTree>) -> TokenStream {
+        self.stream.extend(trees.drain(self.first..));
         self.stream
     }
 }
@@ -359,7 +419,7 @@ impl<'a> Reader<'a> {
 
     fn u32(&mut self) -> Result<u32, String> {
         let b = self.take(4)?;
-        Ok(b[0] as u32 | (b[1] as u32) << 8 | (b[2] as u32) << 16 | (b[3] as u32) << 24)
+        Ok(u32::from_le_bytes([b[0], b[1], b[2], b[3]]))
     }
 
     fn text(&mut self) -> Result<&'a str, String> {
@@ -372,25 +432,6 @@ impl<'a> Reader<'a> {
     fn at_end(&self) -> bool {
         self.pos == self.bytes.len()
     }
-}
-
-fn le_bytes(value: u32) -> [u8; 4] {
-    [
-        value as u8,
-        (value >> 8) as u8,
-        (value >> 16) as u8,
-        (value >> 24) as u8,
-    ]
-}
-
-fn put_u32(out: &mut Vec<u8>, value: u32) {
-    out.extend_from_slice(&le_bytes(value));
-}
-
-fn put_text(out: &mut Vec<u8>, text: &str) -> Result<(), String> {
-    put_u32(out, wire_index(text.len())?);
-    out.extend_from_slice(text.as_bytes());
-    Ok(())
 }
 
 fn wire_index(value: usize) -> Result<u32, String> {
@@ -419,26 +460,6 @@ fn delimiter_from_code(code: u8) -> Result<Delimiter, String> {
     }
 }
 
-/// The characters `Punct::new` accepts.
-const PUNCT_CHARS: &str = "=<>!~+-*/%^&|@.,;:#$?'";
-
-fn punct_from_code(code: u32) -> Result<char, String> {
-    match std::char::from_u32(code) {
-        Some(ch) if PUNCT_CHARS.contains(ch) => Ok(ch),
-        _ => Err(format!("{} is not a punctuation character", code)),
-    }
-}
-
-/// The identifiers the core makes: ASCII, never raw. `Ident::new` accepts them all.
-fn is_plain_ident(text: &str) -> bool {
-    let mut chars = text.chars();
-    match chars.next() {
-        Some(first) if first == '_' || first.is_ascii_alphabetic() => {}
-        _ => return false,
-    }
-    chars.all(|ch| ch == '_' || ch.is_ascii_alphanumeric())
-}
-
 #[cfg(test)]
 mod tests {
     use super::*;
@@ -446,8 +467,9 @@ mod tests {
     #[test]
     fn reader_rejects_every_truncation() {
         let mut whole = Vec::new();
-        put_u32(&mut whole, 7);
-        put_text(&mut whole, "r#x").unwrap();
+        whole.extend_from_slice(&7u32.to_le_bytes());
+        whole.extend_from_slice(&3u32.to_le_bytes());
+        whole.extend_from_slice(b"r#x");
         let read = |bytes: &[u8]| -> Result<(u32, String), String> {
             let mut reader = Reader { bytes, pos: 0 };
             Ok((reader.u32()?, reader.text()?.to_string()))
@@ -465,30 +487,5 @@ mod tests {
             pos: 0,
         };
         assert!(reader.text().is_err());
-    }
-
-    #[test]
-    fn only_tokens_the_compiler_can_make_are_built() {
-        for &(text, plain) in &[
-            ("_", true),
-            ("compile_error", true),
-            ("x1", true),
-            ("r#x", false),
-            ("1x", false),
-            ("", false),
-            ("é", false),
-            ("a-b", false),
-        ] {
-            assert_eq!(is_plain_ident(text), plain, "{}", text);
-        }
-        for &(code, ok) in &[
-            (35, true),
-            (39, true),
-            (97, false),
-            (0x80, false),
-            (0xd800, false),
-        ] {
-            assert_eq!(punct_from_code(code).is_ok(), ok, "{}", code);
-        }
     }
 }

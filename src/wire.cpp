@@ -16,14 +16,25 @@ using proc_macro::Span;
 using proc_macro::TokenStream;
 using proc_macro::TokenTree;
 
-void Writer::u32(std::uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) bytes_.push_back((value >> shift) & 0xff);
+namespace {
+
+void put_u32(std::uint8_t* at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
+
+}  // namespace
+
+void Writer::u32(std::uint32_t value) {
+  bytes_.resize(bytes_.size() + 4);
+  put_u32(bytes_.data() + bytes_.size() - 4, value);
+}
+
+void Writer::patch_u32(std::size_t at, std::uint32_t value) { put_u32(bytes_.data() + at, value); }
 
 void Writer::text(std::string_view text) {
   if (text.size() > UINT32_MAX) proc_macro::internal_error("a token text too long for the wire");
   u32(static_cast<std::uint32_t>(text.size()));
-  bytes_.insert(bytes_.end(), text.begin(), text.end());
+  bytes(text);
 }
 
 std::optional<std::uint8_t> Reader::u8() {
@@ -127,24 +138,44 @@ class OutputWriter {
  public:
   explicit OutputWriter(const Source& source) : source_(source) {}
 
+  // Texts side by side go as one, so that the compiler lexes them in one go.
   void stream(const TokenStream& stream) {
-    out_.u32(item_count(stream));
-    for (const TokenStream::Piece& piece : stream.pieces()) {
-      if (const Foreign* stream = piece.foreign()) {
-        foreign(*stream);
+    const std::size_t count_at = out_.size();
+    out_.u32(0);
+    std::size_t count = 0;
+    const std::vector<TokenStream::Piece>& pieces = stream.pieces();
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      if (const TokenTree* tree = pieces[i].tree()) {
+        this->tree(*tree);
+      } else if (const Foreign* foreign = pieces[i].foreign()) {
+        this->foreign(*foreign);
       } else {
-        tree(*piece.tree());
+        std::size_t end = i + 1;
+        while (end < pieces.size() && pieces[end].text() != nullptr) ++end;
+        texts(pieces.data() + i, pieces.data() + end);
+        i = end - 1;
       }
+      ++count;
     }
+    if (count > UINT32_MAX) proc_macro::internal_error("a stream too long for the wire");
+    out_.patch_u32(count_at, static_cast<std::uint32_t>(count));
   }
 
   std::vector<std::uint8_t> take() && { return std::move(out_).take(); }
 
  private:
-  static std::uint32_t item_count(const TokenStream& stream) {
-    const std::size_t count = stream.pieces().size();
-    if (count > UINT32_MAX) proc_macro::internal_error("a stream too long for the wire");
-    return static_cast<std::uint32_t>(count);
+  // One text item: the texts of the pieces from `begin` to `end`, a space apart.
+  void texts(const TokenStream::Piece* begin, const TokenStream::Piece* end) {
+    tag(OutputTag::Text);
+    const std::size_t size_at = out_.size();
+    out_.u32(0);
+    for (const TokenStream::Piece* piece = begin; piece != end; ++piece) {
+      if (piece != begin) out_.u8(' ');
+      out_.bytes(piece->text()->source);
+    }
+    const std::size_t size = out_.size() - size_at - 4;
+    if (size > UINT32_MAX) proc_macro::internal_error("a text too long for the wire");
+    out_.patch_u32(size_at, static_cast<std::uint32_t>(size));
   }
 
   void foreign(const Foreign& foreign) {

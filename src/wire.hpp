@@ -24,13 +24,16 @@
 //   tag 0 original tree   := handle:u32                 the compiler's own tree, as itself
 //   tag 1 original stream := stream:u32                 the compiler's own stream, spliced
 //                                                       whole, never read
-//   tag 2 group           := delimiter:u8 span:u32 count:u32 item*count
-//   tag 3 ident           := text span:u32              a plain ASCII identifier
-//   tag 4 punct           := char:u32 spacing:u8 span:u32   a char `Punct::new` accepts
-//   tag 5 string literal  := value:text span:u32        `Literal::string(value)`
+//   tag 2 source text     := text                       `TokenStream::from_str(text)`: new
+//                                                       tokens at the call site; not empty
+//   tag 3 group           := delimiter:u8 span:u32 count:u32 item*count
+//   tag 4 ident           := text span:u32              a plain ASCII identifier
+//   tag 5 punct           := char:u32 spacing:u8 span:u32   a char `Punct::new` accepts
+//   tag 6 string literal  := value:text span:u32        `Literal::string(value)`
 //
 //   A span is 0 for the call site, else the handle of the input tree whose span it is.
 //   New tokens get that span; a new group has it as its opening, closing and whole span.
+//   Each input tree and stream goes back at most once.
 #pragma once
 
 #include <cstddef>
@@ -44,7 +47,15 @@
 namespace epochsentry::wire {
 
 enum class InputTag : std::uint8_t { Group, Ident, Punct, Literal };
-enum class OutputTag : std::uint8_t { OriginalTree, OriginalStream, Group, Ident, Punct, String };
+enum class OutputTag : std::uint8_t {
+  OriginalTree,
+  OriginalStream,
+  Text,
+  Group,
+  Ident,
+  Punct,
+  String
+};
 
 // The wire values of delimiters and spacings are those of the token model's enums.
 static_assert(static_cast<int>(proc_macro::Delimiter::Parenthesis) == 0 &&
@@ -59,7 +70,12 @@ class Writer {
   void u8(std::uint8_t value) { bytes_.push_back(value); }
   void u32(std::uint32_t value);
   void text(std::string_view text);
+  // The bytes of `text` with no length before them.
+  void bytes(std::string_view text) { bytes_.insert(bytes_.end(), text.begin(), text.end()); }
+  // Overwrites the u32 written at offset `at`.
+  void patch_u32(std::size_t at, std::uint32_t value);
 
+  std::size_t size() const { return bytes_.size(); }
   const std::vector<std::uint8_t>& bytes() const { return bytes_; }
   std::vector<std::uint8_t> take() && { return std::move(bytes_); }
 

@@ -94,10 +94,15 @@ namespace {
 // shallowly.
 class Decoder {
  public:
-  Decoder(const std::vector<TokenTree>& trees, const std::vector<TokenStream>& streams)
-      : trees_(trees), streams_(streams) {}
+  Decoder(const std::vector<TokenTree>& trees, const std::vector<TokenStream>& streams,
+          std::deque<std::string>& texts)
+      : trees_(trees),
+        streams_(streams),
+        texts_(texts),
+        trees_used_(trees.size()),
+        streams_used_(streams.size()) {}
 
-  bool items(wire::Reader& in, TokenStream& into, std::string* names) const {
+  bool items(wire::Reader& in, TokenStream& into, std::string* names) {
     const std::optional<std::uint32_t> count = in.u32();
     if (!count) return false;
     for (std::uint32_t i = 0; i < *count; ++i) {
@@ -109,21 +114,27 @@ class Decoder {
   }
 
  private:
-  std::optional<std::string> item(wire::Reader& in, TokenStream& into) const {
+  std::optional<std::string> item(wire::Reader& in, TokenStream& into) {
     const std::optional<std::uint8_t> tag = in.u8();
     if (!tag) return std::nullopt;
     switch (static_cast<OutputTag>(*tag)) {
       case OutputTag::OriginalTree: {
         const std::optional<std::uint32_t> handle = in.u32();
-        if (!handle || *handle == 0 || *handle > trees_.size()) return std::nullopt;
+        if (!handle || *handle == 0 || !first_use(trees_used_, *handle - 1)) return std::nullopt;
         into.push(trees_[*handle - 1]);
         return "tree:" + std::to_string(*handle);
       }
       case OutputTag::OriginalStream: {
         const std::optional<std::uint32_t> handle = in.u32();
-        if (!handle || *handle >= streams_.size()) return std::nullopt;
+        if (!handle || !first_use(streams_used_, *handle)) return std::nullopt;
         into.extend(streams_[*handle]);
         return "stream:" + std::to_string(*handle);
+      }
+      case OutputTag::Text: {
+        const std::optional<std::string_view> text = in.text();
+        if (!text || text->empty()) return std::nullopt;
+        into.extend(TokenStream::from_str(texts_.emplace_back(*text)));
+        return "text";
       }
       case OutputTag::Group: return group(in, into);
       case OutputTag::Ident: {
@@ -156,7 +167,7 @@ class Decoder {
     return std::nullopt;
   }
 
-  std::optional<std::string> group(wire::Reader& in, TokenStream& into) const {
+  std::optional<std::string> group(wire::Reader& in, TokenStream& into) {
     const std::optional<Delimiter> delimiter = in.delimiter();
     const std::optional<Span> span = this->span(in);
     TokenStream inner;
@@ -173,16 +184,26 @@ class Decoder {
     return resolve(trees_, Span{*id});
   }
 
+  // Whether `index` names an entry, and this is the first time.
+  static bool first_use(std::vector<bool>& used, std::size_t index) {
+    if (index >= used.size() || used[index]) return false;
+    used[index] = true;
+    return true;
+  }
+
   const std::vector<TokenTree>& trees_;
   const std::vector<TokenStream>& streams_;
+  std::deque<std::string>& texts_;
+  std::vector<bool> trees_used_;
+  std::vector<bool> streams_used_;
 };
 
 }  // namespace
 
-std::optional<Output> FakeCompiler::decode(const std::vector<std::uint8_t>& bytes) const {
+std::optional<Output> FakeCompiler::decode(const std::vector<std::uint8_t>& bytes) {
   wire::Reader in(bytes.data(), bytes.size());
   Output out;
-  if (!Decoder(trees_, streams_).items(in, out.stream, &out.items) || !in.at_end()) {
+  if (!Decoder(trees_, streams_, texts_).items(in, out.stream, &out.items) || !in.at_end()) {
     return std::nullopt;
   }
   return out;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,7 +17,7 @@ namespace epochsentry::fake {
 struct Output {
   proc_macro::TokenStream stream;
   // The top-level items as they came, space-separated: `tree:N` and `stream:N` for the
-  // compiler's own, `group`, `ident`, `punct` and `string` for new tokens.
+  // compiler's own, `text`, `group`, `ident`, `punct` and `string` for new tokens.
   std::string items;
 };
 
@@ -52,8 +53,10 @@ class FakeCompiler {
   const std::vector<int>& fetches() const { return fetches_; }
   const std::vector<Delivery>& deliveries() const { return deliveries_; }
 
-  // The compiler's tokens an output encoding stands for; nothing when it is malformed.
-  std::optional<Output> decode(const std::vector<std::uint8_t>& bytes) const;
+  // The compiler's tokens an output encoding stands for; nothing when it is malformed,
+  // which includes naming a tree or a stream a second time. Texts are lexed by the
+  // core's reader of them, standing in for the compiler's lexer.
+  std::optional<Output> decode(const std::vector<std::uint8_t>& bytes);
 
   // The compiler's span behind a span the core received: the span of that tree.
   std::optional<proc_macro::Span> span(proc_macro::Span id) const;
@@ -67,6 +70,7 @@ class FakeCompiler {
   std::vector<proc_macro::TokenStream> streams_;
   std::vector<int> fetches_;
   std::vector<std::uint8_t> scratch_;
+  std::deque<std::string> texts_;  // of decoded outputs, which their streams read
   std::vector<Delivery> deliveries_;
   bool fail_ = false;
   std::optional<std::vector<std::uint8_t>> corrupt_;

@@ -207,6 +207,26 @@ TEST(Wire, TextIsReadAsTheCompilerLexesIt) {
   }
 }
 
+TEST(Wire, TextsSideBySideGoAsOneForTheCompilerToLex) {
+  Bridge bridge;
+  TokenStream item = bridge.hand_over(text::lex_ok("fn f() {}").stream);
+  TokenStream attribute = TokenStream::from_str("cfg_attr");
+  attribute.push(Group(Delimiter::Parenthesis, TokenStream::from_str("all(),")));
+  TokenStream output = TokenStream::from_str("#[allow(x)]");
+  output.extend(TokenStream::from_str("#"));
+  output.push(Group(Delimiter::Bracket, std::move(attribute)));
+  output.extend(std::move(item));
+
+  const std::vector<std::uint8_t> bytes = wire::write_output(output, bridge.source);
+  const std::string written(bytes.begin(), bytes.end());
+  EXPECT_NE(written.find("#[allow(x)] #"), std::string::npos) << written;
+  std::optional<fake::Output> out = bridge.compiler.decode(bytes);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->items, "text group stream:0");
+  EXPECT_EQ(text::print(out->stream),
+            text::print(text::lex_ok("#[allow(x)] #[cfg_attr(all(),)] fn f() {}").stream));
+}
+
 TEST(Wire, TokensTheCompilerCannotMakeAreInternalErrors) {
   Bridge bridge;
   const TokenStream input = bridge.hand_over(text::lex_ok("x").stream);
