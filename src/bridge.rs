@@ -212,35 +212,33 @@ impl Context {
         Ok(())
     }
 
+    /// Appends the tree's record, its fixed fields in one piece: unoptimised, every call
+    /// into `Vec` counts.
     fn encode_tree(&mut self, tree: TokenTree) -> Result<(), String> {
-        let handle = wire_index(self.trees.len() + 1)?;
+        let h = wire_index(self.trees.len() + 1)?.to_le_bytes();
         match tree {
             TokenTree::Group(ref group) => {
-                self.put_head(IN_GROUP, handle);
-                self.fetched.push(delimiter_code(group.delimiter()));
                 let inner = group.stream();
-                let inner_handle = wire_index(self.streams.len())?;
-                self.fetched.extend_from_slice(&inner_handle.to_le_bytes());
-                self.fetched.push(inner.is_empty() as u8);
+                let s = wire_index(self.streams.len())?.to_le_bytes();
+                let delimiter = delimiter_code(group.delimiter());
+                let empty = inner.is_empty() as u8;
+                self.fetched.extend_from_slice(&[
+                    IN_GROUP, h[0], h[1], h[2], h[3], delimiter, s[0], s[1], s[2], s[3], empty,
+                ]);
                 self.streams.push(Stream::Unread(inner));
             }
-            TokenTree::Ident(ref ident) => {
-                self.put_head(IN_IDENT, handle);
-                self.put_text(ident)?;
-            }
+            TokenTree::Ident(ref ident) => self.put_text(IN_IDENT, h, ident)?,
             TokenTree::Punct(ref punct) => {
-                self.put_head(IN_PUNCT, handle);
-                self.fetched
-                    .extend_from_slice(&(punct.as_char() as u32).to_le_bytes());
-                self.fetched.push(match punct.spacing() {
+                let c = (punct.as_char() as u32).to_le_bytes();
+                let joint = match punct.spacing() {
                     Spacing::Alone => 0,
                     Spacing::Joint => 1,
-                });
+                };
+                self.fetched.extend_from_slice(&[
+                    IN_PUNCT, h[0], h[1], h[2], h[3], c[0], c[1], c[2], c[3], joint,
+                ]);
             }
-            TokenTree::Literal(ref literal) => {
-                self.put_head(IN_LITERAL, handle);
-                self.put_text(literal)?;
-            }
+            TokenTree::Literal(ref literal) => self.put_text(IN_LITERAL, h, literal)?,
         }
         self.trees.push(Handed {
             span: tree.span(),
@@ -249,15 +247,12 @@ impl Context {
         Ok(())
     }
 
-    fn put_head(&mut self, tag: u8, handle: u32) {
-        self.fetched.push(tag);
-        self.fetched.extend_from_slice(&handle.to_le_bytes());
-    }
-
-    /// The token as written, printed straight into the buffer behind its length.
-    fn put_text(&mut self, token: &dyn Display) -> Result<(), String> {
-        let size_at = self.fetched.len();
-        self.fetched.extend_from_slice(&[0; 4]);
+    /// The record of an identifier or a literal: the token as written, printed straight
+    /// into the buffer behind its length, which is filled in after.
+    fn put_text(&mut self, tag: u8, h: [u8; 4], token: &dyn Display) -> Result<(), String> {
+        let size_at = self.fetched.len() + 5;
+        self.fetched
+            .extend_from_slice(&[tag, h[0], h[1], h[2], h[3], 0, 0, 0, 0]);
         write!(self.fetched, "{}", token).map_err(|why| why.to_string())?;
         let size = wire_index(self.fetched.len() - size_at - 4)?;
         self.fetched[size_at..size_at + 4].copy_from_slice(&size.to_le_bytes());
@@ -368,13 +363,14 @@ impl Context {
     }
 }
 
-/// The contents of one group (or of the whole output) while it is being decoded: a
-/// stream that spliced streams go into whole, then its trees read since, which are the
-/// shared vector's from `first` on.
+/// The contents of one group (or of the whole output) while it is being decoded: the
+/// stream that spliced streams go into whole, then the trees read since, which are the
+/// shared vector's from `first` on. Each extension is a call into the compiler, made only
+/// when there is something to add.
 struct Level {
     left: u32,
     first: usize,
-    stream: TokenStream,
+    stream: Option<TokenStream>,
 }
 
 impl Level {
@@ -382,18 +378,35 @@ impl Level {
         Level {
             left: count,
             first,
-            stream: TokenStream::new(),
+            stream: None,
         }
     }
 
     fn splice(&mut self, trees: &mut Vec<TokenTree>, stream: TokenStream) {
-        self.stream.extend(trees.drain(self.first..));
-        self.stream.extend(Some(stream));
+        self.add_trees(trees);
+        match self.stream {
+            Some(ref mut spliced) => spliced.extend(Some(stream)),
+            None => self.stream = Some(stream),
+        }
     }
 
     fn finish(mut self, trees: &mut Vec<TokenTree>) -> TokenStream {
-        self.stream.extend(trees.drain(self.first..));
-        self.stream
+        self.add_trees(trees);
+        match self.stream {
+            Some(stream) => stream,
+            None => TokenStream::new(),
+        }
+    }
+
+    fn add_trees(&mut self, trees: &mut Vec<TokenTree>) {
+        if trees.len() == self.first {
+            return;
+        }
+        let added = trees.drain(self.first..);
+        match self.stream {
+            Some(ref mut spliced) => spliced.extend(added),
+            None => self.stream = Some(added.collect()),
+        }
     }
 }
 
