@@ -37,14 +37,24 @@ std::vector<TokenTree> ForeignItem::fetch(std::uint32_t) const {
 
 bool ForeignItem::ends_output(const TokenStream& output, std::size_t before) const {
   const std::vector<TokenStream::Piece>& pieces = output.pieces();
-  const std::size_t made = trees_.empty() ? pieces.size() : pieces.size() - 1;
-  if (pieces.size() < made || made != before) return false;
-  for (std::size_t i = 0; i < made; ++i) {
-    if (pieces[i].tree() == nullptr) return false;
+  std::size_t end = pieces.size();
+  if (!trees_.empty()) {
+    const Foreign* item = end == 0 ? nullptr : pieces.back().foreign();
+    if (item == nullptr || item->source != this || item->handle != 0) return false;
+    --end;
   }
-  if (trees_.empty()) return true;
-  const Foreign* item = pieces.back().foreign();
-  return item != nullptr && item->source == this && item->handle == 0;
+  // What comes before is made here: trees, and texts counted by the trees they lex into.
+  std::size_t made = 0;
+  for (std::size_t i = 0; i < end; ++i) {
+    if (pieces[i].tree() != nullptr) {
+      ++made;
+    } else if (const proc_macro::Text* text = pieces[i].text()) {
+      made += trees(TokenStream::from_str(text->source)).size();
+    } else {
+      return false;
+    }
+  }
+  return made == before;
 }
 
 }  // namespace epochsentry::fuzz

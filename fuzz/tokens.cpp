@@ -1,5 +1,7 @@
 #include "tokens.hpp"
 
+#include <optional>
+
 #include "text/print.hpp"
 
 namespace epochsentry::fuzz {
@@ -13,7 +15,8 @@ using proc_macro::TokenTree;
 namespace {
 
 // The top-level trees of a stream without copying them, so that walking nested groups
-// costs their size and not their size times their depth. Foreign pieces are fetched.
+// costs their size and not their size times their depth. Foreign pieces are fetched, texts
+// lexed.
 class Level {
  public:
   explicit Level(const TokenStream& stream) {
@@ -24,10 +27,7 @@ class Level {
         trees_.push_back(tree);
         continue;
       }
-      const Foreign& foreign = *piece.foreign();
-      for (const TokenTree& tree : fetched_.emplace_back(foreign.source->fetch(foreign.handle))) {
-        trees_.push_back(&tree);
-      }
+      for (const TokenTree& tree : fetched_.emplace_back(read(piece))) trees_.push_back(&tree);
     }
   }
 
@@ -37,6 +37,15 @@ class Level {
   const TokenTree& operator[](std::size_t i) const { return *trees_[i]; }
 
  private:
+  // The trees of a piece that is no tree: a foreign stream fetched, or a text lexed.
+  static std::vector<TokenTree> read(const TokenStream::Piece& piece) {
+    if (const Foreign* foreign = piece.foreign()) return foreign->source->fetch(foreign->handle);
+    std::vector<TokenTree> trees;
+    TokenStream::IntoIter lexed = TokenStream::from_str(piece.text()->source).into_iter();
+    while (std::optional<TokenTree> tree = lexed.next()) trees.push_back(std::move(*tree));
+    return trees;
+  }
+
   std::vector<std::vector<TokenTree>> fetched_;
   std::vector<const TokenTree*> trees_;
 };

@@ -14,8 +14,6 @@ namespace epochsentry::expand {
 using proc_macro::Delimiter;
 using proc_macro::Group;
 using proc_macro::Ident;
-using proc_macro::Punct;
-using proc_macro::Spacing;
 using proc_macro::Span;
 using proc_macro::TokenStream;
 
@@ -29,19 +27,17 @@ TokenStream call(std::string name, TokenStream args) {
       {call_site_ident(std::move(name)), Group(Delimiter::Parenthesis, std::move(args))});
 }
 
-// `#[meta]`.
-TokenStream attribute(TokenStream meta) {
-  return TokenStream::of({Punct('#', Spacing::Alone), Group(Delimiter::Bracket, std::move(meta))});
-}
-
 // `#[cfg_attr(all(), <attributes>)]`: the attributes apply unconditionally, and the
-// compiler reads them as it reads any `cfg_attr`.
+// compiler reads them as it reads any `cfg_attr`. What is made here is text for the
+// compiler to lex, and the `#` joins the allow prefix before it in one parse.
 TokenStream cfg_attr_all(TokenStream attributes) {
-  TokenStream condition =
-      TokenStream::of({call_site_ident("all"), Group(Delimiter::Parenthesis, TokenStream()),
-                       Punct(',', Spacing::Alone)});
+  TokenStream condition = TokenStream::from_str("all(),");
   condition.extend(std::move(attributes));
-  return attribute(call("cfg_attr", std::move(condition)));
+  TokenStream meta = TokenStream::from_str("cfg_attr");
+  meta.push(Group(Delimiter::Parenthesis, std::move(condition)));
+  TokenStream out = TokenStream::from_str("#");
+  out.push(Group(Delimiter::Bracket, std::move(meta)));
+  return out;
 }
 
 }  // namespace
@@ -66,10 +62,7 @@ Result<TokenStream> selector_attribute(std::string_view name, TokenStream args, 
 }
 
 TokenStream allow_incompatible_msrv(TokenStream item) {
-  TokenStream lint =
-      TokenStream::of({call_site_ident("clippy"), Punct(':', Spacing::Joint),
-                       Punct(':', Spacing::Alone), call_site_ident("incompatible_msrv")});
-  TokenStream out = attribute(call("allow", std::move(lint)));
+  TokenStream out = TokenStream::from_str("#[allow(clippy::incompatible_msrv)]");
   out.extend(std::move(item));
   return out;
 }

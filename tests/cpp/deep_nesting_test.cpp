@@ -85,6 +85,11 @@ void outline(const TokenTree& tree, std::string& out) {
 void outline(const TokenStream& stream, std::string& out) {
   bool glue = true;
   for (const TokenStream::Piece& piece : stream.pieces()) {
+    if (const proc_macro::Text* text = piece.text()) {
+      out += (glue ? "" : " ") + text::print(TokenStream::from_str(text->source));
+      glue = false;
+      continue;
+    }
     const TokenTree* tree = piece.tree();
     if (tree == nullptr) {
       out += glue ? "UNREAD" : " UNREAD";
