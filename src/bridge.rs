@@ -68,7 +68,8 @@ pub fn expand(name: &str, args: TokenStream, item: TokenStream) -> TokenStream {
     let mut context = Context {
         trees: Vec::new(),
         streams: vec![Stream::Unread(args), Stream::Unread(item)],
-        fetched: Vec::new(),
+        // Room for the levels a macro fetches from a small item, allocated once.
+        fetched: Vec::with_capacity(256),
         fault: None,
         output: None,
     };
@@ -199,10 +200,12 @@ impl Context {
     }
 
     fn encode(&mut self, stream: TokenStream) -> Result<(), String> {
+        let trees = stream.into_iter();
+        self.trees.reserve(trees.size_hint().0);
         let count_at = self.fetched.len();
         self.fetched.extend_from_slice(&[0; 4]);
         let mut count: u32 = 0;
-        for tree in stream {
+        for tree in trees {
             self.encode_tree(tree)?;
             count = count
                 .checked_add(1)

@@ -136,7 +136,8 @@ std::optional<TokenTree> read_tree(Reader& reader, const Source& source) {
 
 class OutputWriter {
  public:
-  explicit OutputWriter(const Source& source) : source_(source) {}
+  // Room for the output of a macro on a small item, so that it is allocated once.
+  explicit OutputWriter(const Source& source) : source_(source) { out_.reserve(256); }
 
   // Texts side by side go as one, so that the compiler lexes them in one go.
   void stream(const TokenStream& stream) {

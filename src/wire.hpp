@@ -76,6 +76,7 @@ class Writer {
   void patch_u32(std::size_t at, std::uint32_t value);
 
   std::size_t size() const { return bytes_.size(); }
+  void reserve(std::size_t size) { bytes_.reserve(size); }
   const std::vector<std::uint8_t>& bytes() const { return bytes_; }
   std::vector<std::uint8_t> take() && { return std::move(bytes_); }
 
