@@ -304,6 +304,8 @@ impl Context {
                     let inner = Level::new(reader.u32()?, trees.len());
                     open.push((delimiter, span, mem::replace(&mut current, inner)));
                 }
+                // `Ident::new` and `Punct::new` refuse what the compiler cannot make, which
+                // the core never writes; their panic is caught and reported by `deliver`.
                 OUT_IDENT => {
                     let text = reader.text()?;
                     let span = self.span(reader.u32()?)?;
