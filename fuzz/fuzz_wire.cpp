@@ -3,7 +3,7 @@
 // more is rejected. A whole invocation through the C ABI, with the compiler's streams
 // played by the input, delivers once: a failure with a message whenever a malformed stream
 // was handed over, else an output that is well formed and names only trees, streams and
-// spans the compiler handed over, each tree and stream once.
+// spans the compiler handed over, each tree and unread stream once.
 //
 // Input: a macro index byte, a byte of flags (1: the arguments are empty, 2: the item is
 // empty), then the compiler's streams, stream h being the h-th piece between separators;
@@ -182,6 +182,7 @@ class Host {
   bool served_malformed = false;
   std::set<std::uint32_t> trees;
   std::set<std::uint32_t> streams{0, 1};
+  std::set<std::uint32_t> read_streams;
   std::vector<std::pair<std::uint8_t, std::vector<std::uint8_t>>> deliveries;
 
  private:
@@ -192,6 +193,7 @@ class Host {
     const Bytes bytes = self.streams_[stream];
     *data = data_of(bytes);
     *size = bytes.size();
+    self.read_streams.insert(stream);
     self.learn(bytes);
     return ffi::OK;
   }
@@ -222,8 +224,9 @@ class Host {
 // Reads an output encoding by the format's own rules, apart from the core's writer.
 class OutputCheck {
  public:
+  // A stream that was read cannot go back whole.
   OutputCheck(const std::vector<std::uint8_t>& bytes, const Host& host)
-      : in_(bytes.data(), bytes.size()), host_(host) {}
+      : in_(bytes.data(), bytes.size()), host_(host), streams_used_(host.read_streams) {}
 
   bool well_formed() { return stream() && in_.at_end(); }
 
@@ -321,7 +324,9 @@ void check_invocation(std::uint8_t macro, std::uint8_t flags, std::vector<Bytes>
   require(!host.served_malformed, "a malformed stream is never taken for tokens", seen);
   require(known, "only the registered macros run", seen);
   require(OutputCheck(bytes, host).well_formed(),
-          "the output is well formed and names only what the compiler handed over, once", seen);
+          "the output is well formed and names only what the compiler handed over, once, and "
+          "no stream that was read",
+          seen);
 }
 
 }  // namespace

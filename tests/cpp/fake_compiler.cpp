@@ -94,13 +94,12 @@ namespace {
 // shallowly.
 class Decoder {
  public:
+  // A stream that was fetched counts as used: it cannot go back whole.
   Decoder(const std::vector<TokenTree>& trees, const std::vector<TokenStream>& streams,
-          std::deque<std::string>& texts)
-      : trees_(trees),
-        streams_(streams),
-        texts_(texts),
-        trees_used_(trees.size()),
-        streams_used_(streams.size()) {}
+          const std::vector<int>& fetches, std::deque<std::string>& texts)
+      : trees_(trees), streams_(streams), texts_(texts), trees_used_(trees.size()) {
+    for (const int fetched : fetches) streams_used_.push_back(fetched != 0);
+  }
 
   bool items(wire::Reader& in, TokenStream& into, std::string* names) {
     const std::optional<std::uint32_t> count = in.u32();
@@ -203,7 +202,8 @@ class Decoder {
 std::optional<Output> FakeCompiler::decode(const std::vector<std::uint8_t>& bytes) {
   wire::Reader in(bytes.data(), bytes.size());
   Output out;
-  if (!Decoder(trees_, streams_, texts_).items(in, out.stream, &out.items) || !in.at_end()) {
+  if (!Decoder(trees_, streams_, fetches_, texts_).items(in, out.stream, &out.items) ||
+      !in.at_end()) {
     return std::nullopt;
   }
   return out;

@@ -54,8 +54,8 @@ class FakeCompiler {
   const std::vector<Delivery>& deliveries() const { return deliveries_; }
 
   // The compiler's tokens an output encoding stands for; nothing when it is malformed,
-  // which includes naming a tree or a stream a second time. Texts are lexed by the
-  // core's reader of them, standing in for the compiler's lexer.
+  // which includes naming a tree or a stream a second time, or a stream that was read.
+  // Texts are lexed by the core's reader of them, standing in for the compiler's lexer.
   std::optional<Output> decode(const std::vector<std::uint8_t>& bytes);
 
   // The compiler's span behind a span the core received: the span of that tree.
