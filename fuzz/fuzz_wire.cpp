@@ -183,6 +183,9 @@ class Host {
   std::set<std::uint32_t> trees;
   std::set<std::uint32_t> streams{0, 1};
   std::set<std::uint32_t> read_streams;
+  // Whether every tree and stream came under a handle of its own, as bridge.rs hands them
+  // over; only then does each name one thing that can go back once.
+  bool unique_handles = true;
   std::vector<std::pair<std::uint8_t, std::vector<std::uint8_t>>> deliveries;
 
  private:
@@ -193,8 +196,7 @@ class Host {
     const Bytes bytes = self.streams_[stream];
     *data = data_of(bytes);
     *size = bytes.size();
-    self.read_streams.insert(stream);
-    self.learn(bytes);
+    if (self.read_streams.insert(stream).second) self.learn(bytes);
     return ffi::OK;
   }
 
@@ -209,10 +211,10 @@ class Host {
       return;
     }
     for (const TokenTree& tree : *read_trees) {
-      trees.insert(tree.origin());
+      unique_handles &= trees.insert(tree.origin()).second;
       const proc_macro::Group* group = tree.group();
       if (group && !group->stream().is_empty()) {
-        streams.insert(group->stream().pieces()[0].foreign()->handle);
+        unique_handles &= streams.insert(group->stream().pieces()[0].foreign()->handle).second;
       }
     }
   }
@@ -256,9 +258,10 @@ class OutputCheck {
   }
 
   // A handle the compiler handed over, named for the first time.
-  static bool first_use(const std::set<std::uint32_t>& handles, std::set<std::uint32_t>& used,
-                        std::optional<std::uint32_t> handle) {
-    return handle && handles.count(*handle) != 0 && used.insert(*handle).second;
+  bool first_use(const std::set<std::uint32_t>& handles, std::set<std::uint32_t>& used,
+                 std::optional<std::uint32_t> handle) const {
+    if (!handle || handles.count(*handle) == 0) return false;
+    return used.insert(*handle).second || !host_.unique_handles;
   }
 
   // What the core writes as text: identifiers, punctuation, delimiters and spaces.
