@@ -2,19 +2,38 @@
 //! C++ core, which reads the compiler version from it, and compiles the core.
 
 use std::env;
+use std::fmt::Write;
 use std::fs;
 use std::path::{Path, PathBuf};
-use std::process::{self, Command};
+use std::process::{self, Child, Command};
 
-/// Closes the C++ raw string literal that carries the report; no real report holds it.
-const REPORT_DELIMITER: &str = "rustc_report";
+#[path = "src/report.rs"]
+mod report;
+
+/// The core's optimisation level in a profile that leaves it at 0, as cargo's profiles do
+/// for proc macros: the least that a clean build and the expansions of a debug build cost
+/// together (measured in the README's benchmark section). `CXXFLAGS` come after it.
+const CORE_OPT_LEVEL: &str = "g";
+
+/// Most translation units compiled at once: each parses the standard headers again, and
+/// more than this gained nothing measurable.
+const MAX_UNITS: usize = 8;
 
 fn main() {
+    let root = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("cargo sets it"));
+    let src = root.join("src");
     let out_dir = PathBuf::from(env::var_os("OUT_DIR").expect("cargo sets OUT_DIR"));
     let report = compiler_report();
-    write_report(&out_dir.join("rustc_report.inc"), &report);
-    compile_core(&out_dir);
+    write(
+        &out_dir.join("rustc_report.inc"),
+        &cxx_string_literal(&report),
+    );
+    compile_core(&src, &out_dir);
     println!("cargo:rerun-if-changed=build.rs");
+    // The directory too, so that a new source file is compiled.
+    println!("cargo:rerun-if-changed={}", src.display());
+    println!("cargo:rerun-if-env-changed=CXX");
+    println!("cargo:rerun-if-env-changed=CXXFLAGS");
 }
 
 /// Stops the build with one sentence on stderr, which cargo shows as the reason.
@@ -23,7 +42,7 @@ fn fail(sentence: String) -> ! {
     process::exit(1);
 }
 
-fn compiler_report() -> String {
+fn compiler_report() -> Vec<u8> {
     let rustc = env::var_os("RUSTC").unwrap_or_else(|| "rustc".into());
     let shown = Path::new(&rustc).display().to_string();
     let output = match Command::new(&rustc).arg("-vV").output() {
@@ -33,85 +52,170 @@ fn compiler_report() -> String {
             shown, err
         )),
     };
-    let stdout = String::from_utf8_lossy(&output.stdout).into_owned();
+    let text = String::from_utf8_lossy(&output.stdout);
     if !output.status.success() {
         fail(format!(
             "epochsentry needs the compiler version, but `{} -vV` failed ({}) and printed: {}{}",
             shown,
             output.status,
-            stdout.trim(),
+            text.trim(),
             String::from_utf8_lossy(&output.stderr).trim()
         ));
     }
-    if !stdout.lines().any(|line| line.starts_with("release: ")) {
-        fail(format!(
+    match report::release(&text) {
+        None => fail(format!(
             "epochsentry needs the compiler version, but `{} -vV` printed no `release:` line: {}",
             shown,
-            stdout.trim()
-        ));
+            text.trim()
+        )),
+        Some(release) if !report::is_version(release) => fail(format!(
+            "epochsentry needs the compiler version, but the `release:` line of `{} -vV` \
+             names no version like 1.80.0: `{}`",
+            shown, release
+        )),
+        Some(_) => output.stdout,
     }
-    if stdout.contains(REPORT_DELIMITER) {
+}
+
+/// The bytes as a C++ string literal, one line of the report to a line: every byte but
+/// printable ASCII is an octal escape, which no character after it can extend, so no text
+/// can end the literal early. `?` is escaped against trigraphs.
+fn cxx_string_literal(bytes: &[u8]) -> String {
+    let mut literal = String::from("\"");
+    for &byte in bytes {
+        match byte {
+            b'\n' => literal.push_str("\\n\"\n\""),
+            b'\\' | b'"' | b'?' => {
+                literal.push('\\');
+                literal.push(byte as char);
+            }
+            b' '..=b'~' => literal.push(byte as char),
+            _ => write!(literal, "\\{:03o}", byte).expect("writes to a String"),
+        }
+    }
+    literal.push_str("\"\n");
+    literal
+}
+
+fn write(path: &Path, text: &str) {
+    fs::write(path, text).unwrap_or_else(|err| {
         fail(format!(
-            "epochsentry cannot carry the report of `{} -vV`, which holds `{}`: {}",
-            shown,
-            REPORT_DELIMITER,
-            stdout.trim()
-        ));
-    }
-    stdout
+            "epochsentry could not write {}: {}",
+            path.display(),
+            err
+        ))
+    });
 }
 
-fn write_report(path: &Path, report: &str) {
-    let text = format!(
-        "R\"{delim}({report}){delim}\"\n",
-        delim = REPORT_DELIMITER,
-        report = report
-    );
-    write_if_changed(path, &text);
-}
-
-/// An unchanged file keeps the C++ build from rerunning for nothing.
-fn write_if_changed(path: &Path, text: &str) {
-    if fs::read_to_string(path)
-        .ok()
-        .map_or(true, |old| old != text)
-    {
-        fs::write(path, text).unwrap_or_else(|err| {
-            fail(format!(
-                "epochsentry could not write {}: {}",
-                path.display(),
-                err
-            ))
-        });
-    }
-}
-
-fn compile_core(out_dir: &Path) {
-    let sources = files_with_extension("cpp");
-    for path in sources.iter().chain(&files_with_extension("hpp")) {
+/// Compiles the core as a few translation units at once. cc finds the compiler and its
+/// flags and archives the objects; the compilers are started here, since cc runs them one
+/// after another unless its `parallel` feature adds crates that cost more than they save.
+fn compile_core(src: &Path, out_dir: &Path) {
+    let sources = files_with_extension(src, "cpp");
+    for path in sources.iter().chain(&files_with_extension(src, "hpp")) {
         println!("cargo:rerun-if-changed={}", path.display());
     }
-    // One translation unit: the standard headers are parsed and their templates compiled
-    // once instead of once per module, and cc (built without its `parallel` feature)
-    // runs one compiler process instead of one per module, one after another.
-    let root = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("cargo sets it"));
-    let unit: String = sources
+    let mut build = cc::Build::new();
+    build.cpp(true).include(out_dir);
+    // A profile that optimises proc macros keeps its level.
+    if env::var("OPT_LEVEL").unwrap_or_default() == "0" {
+        build.opt_level_str(CORE_OPT_LEVEL);
+    }
+    let compiler = build.get_compiler();
+    let compiles: Vec<_> = write_units(&sources, out_dir)
         .iter()
-        .map(|source| format!("#include \"{}\"\n", root.join(source).display()))
+        .map(|unit| start_compile(&compiler, unit))
         .collect();
-    let unit_path = out_dir.join("epochsentry_core.cpp");
-    write_if_changed(&unit_path, &unit);
-    cc::Build::new()
-        .cpp(true)
-        .flag_if_supported("-std=c++17")
-        .include(out_dir)
-        .file(&unit_path)
-        .compile("epochsentry_core");
+    // Every compiler is waited for before a failure stops the build.
+    let mut failed = false;
+    for (object, mut child) in compiles {
+        failed |= !child.wait().ok().map_or(false, |status| status.success());
+        build.object(object);
+    }
+    if failed {
+        fail(format!(
+            "epochsentry's C++ core did not compile with `{}` (its messages are above)",
+            compiler.path().display()
+        ));
+    }
+    build.compile("epochsentry_core");
+}
+
+/// The sources as translation units of `#include`s, one for each job that cargo runs, up to
+/// MAX_UNITS: one unit parses the standard headers once, several share the core's own
+/// code among cores.
+fn write_units(sources: &[PathBuf], out_dir: &Path) -> Vec<PathBuf> {
+    let jobs = env::var("NUM_JOBS").ok().and_then(|jobs| jobs.parse().ok());
+    let units = split(sources, jobs.unwrap_or(1).max(1).min(MAX_UNITS));
+    let mut paths = Vec::new();
+    for (index, unit) in units.iter().enumerate() {
+        let path = out_dir.join(format!("epochsentry_core_{}.cpp", index));
+        let text: String = unit
+            .iter()
+            .map(|source| format!("#include \"{}\"\n", source.display()))
+            .collect();
+        write(&path, &text);
+        paths.push(path);
+    }
+    paths
+}
+
+fn start_compile(compiler: &cc::Tool, unit: &Path) -> (PathBuf, Child) {
+    let object = unit.with_extension("o");
+    let mut command = compile_command(compiler, unit, &object);
+    println!("running: {:?}", command);
+    match command.spawn() {
+        Ok(child) => (object, child),
+        Err(err) => fail(format!(
+            "epochsentry could not run the C++ compiler `{}`: {}",
+            compiler.path().display(),
+            err
+        )),
+    }
+}
+
+/// cc's command with the language standard, unless the user's `CXXFLAGS` name one.
+fn compile_command(compiler: &cc::Tool, unit: &Path, object: &Path) -> Command {
+    let msvc = compiler.is_like_msvc();
+    let mut command = compiler.to_command();
+    let chosen = |arg: &std::ffi::OsString| {
+        let arg = arg.to_string_lossy();
+        arg.starts_with("-std=") || arg.starts_with("/std:") || arg.starts_with("-std:")
+    };
+    if !compiler.args().iter().any(chosen) {
+        command.arg(if msvc { "/std:c++17" } else { "-std=c++17" });
+    }
+    if msvc {
+        command.arg(format!("-Fo{}", object.display()));
+    } else {
+        command.arg("-o").arg(object);
+    }
+    command.arg("-c").arg(unit);
+    command
+}
+
+/// The sources, in their order, cut into at most `count` runs of about equal size.
+fn split(sources: &[PathBuf], count: usize) -> Vec<&[PathBuf]> {
+    let sizes: Vec<u64> = sources
+        .iter()
+        .map(|path| fs::metadata(path).map(|meta| meta.len()).unwrap_or(0))
+        .collect();
+    let total: u64 = sizes.iter().sum();
+    let (mut units, mut start, mut done) = (Vec::new(), 0, 0);
+    for (index, size) in sizes.iter().enumerate() {
+        done += size;
+        // The unit ends where the sizes so far reach its share of the total.
+        if done * count as u64 >= total * (units.len() as u64 + 1) {
+            units.push(&sources[start..=index]);
+            start = index + 1;
+        }
+    }
+    units
 }
 
 /// The core's files in `src` with that extension, in a fixed order.
-fn files_with_extension(extension: &str) -> Vec<PathBuf> {
-    let mut files: Vec<PathBuf> = fs::read_dir("src")
+fn files_with_extension(src: &Path, extension: &str) -> Vec<PathBuf> {
+    let mut files: Vec<PathBuf> = fs::read_dir(src)
         .expect("the crate's src directory")
         .map(|entry| entry.expect("an entry of src").path())
         .filter(|path| path.extension().map_or(false, |ext| ext == extension))

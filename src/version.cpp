@@ -5,9 +5,11 @@
 namespace epochsentry {
 namespace {
 
-constexpr std::string_view REPORT =
+// The report is a string literal that may hold any byte, a NUL too.
+constexpr char REPORT_TEXT[] =
 #include "rustc_report.inc"
     ;
+constexpr std::string_view REPORT(REPORT_TEXT, sizeof REPORT_TEXT - 1);
 
 constexpr std::optional<Version> BUILT_BY = version::from_report(REPORT);
 static_assert(BUILT_BY.has_value(),
