@@ -19,11 +19,12 @@ def write(path: Path, text: str) -> None:
     path.write_text(text)
 
 
-def proc_macro_manifest(name: str, build_script: bool) -> str:
+def proc_macro_manifest(name: str, build_script: bool, build_dependencies: str = "") -> str:
     build = 'build = "build.rs"\n' if build_script else ""
     return (
         f'[package]\nname = "{name}"\nversion = "0.1.0"\nedition = "2018"\n{build}\n'
-        "[lib]\nproc-macro = true\n\n[workspace]\n"
+        "[lib]\nproc-macro = true\n\n"
+        f"[build-dependencies]\n{build_dependencies}\n[workspace]\n"
     )
 
 
@@ -97,8 +98,11 @@ pub fn cfg_select(input: TokenStream) -> TokenStream {
 
 def floor_source(kind: str) -> str:
     """`identity` returns the item; `prefix` puts the allow attribute before it; `build`
-    is `prefix` with the compiler's report from a build script. `cfg` is `true` in all, and
-    `cfg_select` the contents of the first brace group, the first arm's body, unparsed."""
+    is `prefix` with the compiler's report from a build script, and `build-cc` is `build`
+    in a graph that builds cc, as ours does: its build script depends on cc and leaves it
+    unused. `cfg` is `true` in all, and `cfg_select` the contents of the first brace group,
+    the first arm's body, unparsed."""
+    kind = "build" if kind == "build-cc" else kind
     body = "item" if kind == "identity" else "prefixed(item)"
     truth = "if holds() { \"true\" } else { \"false\" }" if kind == "build" else '"true"'
     parts = [
@@ -125,9 +129,11 @@ def floor_source(kind: str) -> str:
 
 def write_floor(work: Path, kind: str) -> Path:
     root = work / "floors" / f"floor-{kind}"
-    write(root / "Cargo.toml", proc_macro_manifest(f"floor-{kind}", kind == "build"))
+    builds = kind.startswith("build")
+    cc = 'cc = "1.0.73"\n' if kind == "build-cc" else ""
+    write(root / "Cargo.toml", proc_macro_manifest(f"floor-{kind}", builds, cc))
     write(root / "src" / "lib.rs", floor_source(kind))
-    if kind == "build":
+    if builds:
         write(root / "build.rs", BUILD_SCRIPT)
     return root
 

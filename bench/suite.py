@@ -59,9 +59,10 @@ class Suite:
         self.work = work
         self.channel = channel_of(toolchain)
         self.rows: List[Row] = []
+        self.breakdown: List[str] = []
         self.notes: List[str] = []
         self.wrapper = measure.build_wrapper(work)
-        for kind in ("identity", "prefix", "build"):
+        for kind in ("identity", "prefix", "build", "build-cc"):
             crates.write_floor(work, kind)
 
     def cargo(self, *args: str) -> List[str]:
@@ -172,17 +173,30 @@ class Suite:
                          "bare item (the floor's)", pair, None)
 
     def clean_build(self) -> None:
-        pair = crates.write_pair(self.work, REPO, "clean-build", "build", crates.CLEAN_BUILD)
-        sides = [
-            measure.Side(self.cargo("build"), getattr(pair, side), removal(getattr(pair, side) /
-                                                                           "target"))
-            for side in ("ours", "floor")
-        ]
-        say("case 3: clean build")
-        ours, floor = measure.alternate(*sides, self.runs, 1, None, lambda d: say(f"  {d}"))
-        self.add("3", "clean `cargo build` of a crate using the macros", "s", ours.seconds,
-                 floor.seconds, 4.0)
-        self.notes += timings.where_time_goes(self, pair, REPO)
+        """A clean build beside the build-script floor, and beside the same floor in a graph
+        that builds cc anyway, as most real graphs do: what the crate adds to such a graph."""
+        alone = crates.write_pair(self.work, REPO, "clean-build", "build", crates.CLEAN_BUILD)
+        with_cc = crates.write_pair(self.work, REPO, "clean-build-cc", "build-cc",
+                                    crates.CLEAN_BUILD)
+        for pair, what, target in (
+            (alone, "clean `cargo build` of a crate using the macros", 4.0),
+            (with_cc, "the same, against a floor that also builds cc", 2.5),
+        ):
+            sides = [
+                measure.Side(self.cargo("build"), getattr(pair, side),
+                             removal(getattr(pair, side) / "target"))
+                for side in ("ours", "floor")
+            ]
+            say(f"case 3: {what}")
+            ours, floor = measure.alternate(*sides, self.runs, 1, None, lambda d: say(f"  {d}"))
+            self.add("3", what, "s", ours.seconds, floor.seconds, target)
+        say("case 3: where the time goes")
+        self.breakdown = timings.unit_table(self, {
+            "ours": (alone.ours, "epochsentry"),
+            "floor": (alone.floor, "floor-build"),
+            "floor with cc": (with_cc.floor, "floor-build-cc"),
+        })
+        self.notes += timings.cxx_lines(self, alone.ours, REPO)
 
     def run(self, cases: List[str]) -> None:
         for case, step in (("1", self.many_items), ("2", self.huge_item),
@@ -197,8 +211,9 @@ def cell(value: measure.Summary, digits: int) -> str:
 
 def table(suite: Suite) -> str:
     lines = [
-        f"toolchain {suite.toolchain} ({suite.channel}), {suite.runs} runs per side; "
-        "each cell is median [min, max]; ratio is ours / floor, run by run",
+        f"toolchain {suite.toolchain} ({suite.channel}), {len(os.sched_getaffinity(0))} cores, "
+        f"{suite.runs} runs per side; each cell is median [min, max]; ratio is ours / floor, "
+        "run by run",
         "",
         "| case | what | ours | floor | ratio | target |",
         "|---|---|---|---|---|---|",
@@ -211,16 +226,19 @@ def table(suite: Suite) -> str:
             f"| {row.case} | {row.what} | {cell(row.ours, digits)} {row.unit} | "
             f"{cell(row.floor, digits)} {row.unit} | {cell(row.ratio, 3)} | {target} |"
         )
-    return "\n".join(lines + [""] + suite.notes)
+    return "\n".join(lines + [""] + suite.breakdown + suite.notes)
 
 
 def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--toolchain", default="stable")
-    parser.add_argument("--runs", type=int, default=10)
+    parser.add_argument("--runs", type=int, default=10,
+                        help="runs per side, at least 7")
     parser.add_argument("--work", type=Path, required=True)
     parser.add_argument("--cases", default="1,2,3,4")
     args = parser.parse_args()
+    if args.runs < 7:
+        parser.error("--runs must be at least 7")
     work = args.work.resolve()
     work.mkdir(parents=True, exist_ok=True)
     suite = Suite(args.toolchain, args.runs, work)

@@ -1,17 +1,26 @@
-"""Where a clean build's time goes: cargo's per-unit timings of both sides, and the C++
-compile of the core alone, as one translation unit and as one per source file."""
+"""Where a clean build's time goes: cargo's per-unit timings of each side over several
+builds, and the C++ compile of the core alone, as the build script runs it and as one
+translation unit."""
 
 import json
 import shlex
 import shutil
-import statistics
 import subprocess
 import tempfile
 import time
 from pathlib import Path
-from typing import List
+from typing import Dict, List
 
-import crates
+import measure
+
+ROLES = [
+    "the cc crate",
+    "compiling the build script",
+    "running the build script",
+    "the proc-macro crate",
+    "the crate that uses the macros",
+    "the whole build (cargo's wall time)",
+]
 
 
 def units(html: Path) -> list:
@@ -22,25 +31,59 @@ def units(html: Path) -> list:
     return data
 
 
-def unit_lines(suite, side: Path) -> List[str]:
+def role(unit: dict, proc_macro: str) -> str:
+    if unit["name"] == "cc":
+        return ROLES[0]
+    if unit["target"] == " build-script":
+        return ROLES[1]
+    if unit["target"] == " build-script (run)":
+        return ROLES[2]
+    return ROLES[3] if unit["name"] == proc_macro else ROLES[4]
+
+
+def timed_build(suite, side: Path, proc_macro: str, durations: Dict[str, List[float]]) -> None:
+    """One clean `cargo build --timings`; adds each role's seconds to `durations`."""
     shutil.rmtree(side / "target", ignore_errors=True)
     start = time.perf_counter()
     subprocess.run(suite.cargo("build", "--timings"), cwd=side, check=True, capture_output=True)
-    total = time.perf_counter() - start
-    lines = [f"- `{side.parent.name}/{side.name}`, one build with `--timings`: {total:.2f} s "
-             "in all"]
-    for unit in sorted(units(side / "target" / "cargo-timings" / "cargo-timing.html"),
-                       key=lambda u: u["start"]):
-        name = f"{unit['name']} {unit['version']}{unit['target']}"
-        end = unit["start"] + unit["duration"]
-        lines.append(f"  - {name}: {unit['duration']:.2f} s (from {unit['start']:.2f} to "
-                     f"{end:.2f} s)")
-    return lines
+    seconds = {ROLES[5]: time.perf_counter() - start}
+    for unit in units(side / "target" / "cargo-timings" / "cargo-timing.html"):
+        name = role(unit, proc_macro)
+        seconds[name] = seconds.get(name, 0.0) + unit["duration"]
+    for name, value in seconds.items():
+        durations.setdefault(name, []).append(value)
+
+
+def cell(figures: List[float]) -> str:
+    if not figures:
+        return "–"
+    value = measure.summary(figures)
+    return f"{value.median:.2f} [{value.low:.2f}, {value.high:.2f}] s"
+
+
+def unit_table(suite, sides: Dict[str, tuple]) -> List[str]:
+    """`sides` maps a column's title to the package to build and its proc-macro crate;
+    the sides are built in turn, run by run."""
+    durations: Dict[str, Dict[str, List[float]]] = {title: {} for title in sides}
+    for _ in range(suite.runs):
+        for title, (side, proc_macro) in sides.items():
+            timed_build(suite, side, proc_macro, durations[title])
+    lines = [
+        f"Case 3, where a clean build's time goes: cargo's per-unit timings (`cargo build "
+        f"--timings`), {suite.runs} builds per side, median [min, max]:",
+        "",
+        "| unit | " + " | ".join(sides) + " |",
+        "|---" * (len(sides) + 1) + "|",
+    ]
+    for name in ROLES:
+        lines.append(f"| {name} | " + " | ".join(cell(durations[title].get(name, []))
+                                                 for title in sides) + " |")
+    return lines + [""]
 
 
 def compiler_commands(side: Path) -> List[List[str]]:
-    """The commands that cc ran in epochsentry's build script, as it logged them; a
-    command may start with `NAME=value` settings, which `env` applies."""
+    """The commands that epochsentry's build script ran, as it logged them; a command may
+    start with `NAME=value` settings, which `env` applies."""
     outputs = list((side / "target" / "debug" / "build").glob("epochsentry-*/output"))
     if len(outputs) != 1:
         raise SystemExit(f"expected one build script output of epochsentry, saw {outputs}")
@@ -48,59 +91,50 @@ def compiler_commands(side: Path) -> List[List[str]]:
             for line in outputs[0].read_text().splitlines() if line.startswith("running: ")]
 
 
-def per_file(compile_command: List[str], sources: List[Path], out: Path) -> List[List[str]]:
-    """The same compile, one translation unit per core source file, as cc compiles them when
-    it is handed each file."""
-    at_c = compile_command.index("-c")
-    at_o = compile_command.index("-o")
-    commands = []
-    for source in sources:
-        command = list(compile_command)
-        command[at_c + 1] = str(source)
-        command[at_o + 1] = str(out / (source.stem + ".o"))
-        commands.append(command)
-    return commands
+def one_unit(compile_command: List[str], sources: List[Path], out: Path) -> List[str]:
+    """The same compile over one translation unit that includes every core source."""
+    unit = out / "whole_core.cpp"
+    unit.write_text("".join(f'#include "{source}"\n' for source in sources))
+    command = list(compile_command)
+    command[command.index("-c") + 1] = str(unit)
+    command[command.index("-o") + 1] = str(out / "whole_core.o")
+    return command
 
 
-def timed(commands: List[List[str]], cwd: Path, runs: int) -> List[float]:
+def timed(steps: List[List[List[str]]], cwd: Path, runs: int) -> List[float]:
+    """Wall time of the steps one after another, the commands of each step at once."""
     figures = []
     for _ in range(runs):
         start = time.perf_counter()
-        for command in commands:
-            subprocess.run(command, cwd=cwd, check=True, capture_output=True)
+        for step in steps:
+            running = [subprocess.Popen(command, cwd=cwd, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL) for command in step]
+            if any([process.wait() != 0 for process in running]):
+                raise SystemExit(f"a replayed command failed: {step}")
         figures.append(time.perf_counter() - start)
     return figures
 
 
 def spread(figures: List[float]) -> str:
-    return (f"{statistics.median(figures):.2f} s [{min(figures):.2f}, {max(figures):.2f}] "
-            f"over {len(figures)} runs")
+    value = measure.summary(figures)
+    return (f"{value.median:.2f} s [{value.low:.2f}, {value.high:.2f}] over {len(figures)} "
+            "runs")
 
 
 def cxx_lines(suite, side: Path, repo: Path) -> List[str]:
     """The build script's C++ commands replayed alone (in the crate's directory, where the
-    build script ran them), beside the same compile split into one unit per module."""
+    build script ran them), beside the same compile as one translation unit."""
     commands = compiler_commands(side)
     compiles = [command for command in commands if "-c" in command]
-    if len(compiles) != 1:
-        return [f"- the build script ran {len(compiles)} C++ compiles: "
-                f"{spread(timed(commands, repo, suite.runs))} for all its commands"]
+    archive = [[command] for command in commands if "-c" not in command]
     sources = sorted((repo / "src").glob("*.cpp"))
     with tempfile.TemporaryDirectory() as out:
-        split = per_file(compiles[0], sources, Path(out))
+        whole = one_unit(compiles[0], sources, Path(out))
         return [
-            "- the C++ core alone, with the flags cc gave it:",
-            f"  - as the build script compiles it (one translation unit, then the archive): "
-            f"{spread(timed(commands, repo, suite.runs))}",
-            f"  - one translation unit per module, one after another as cc without its "
-            f"`parallel` feature runs them ({len(sources)} files): "
-            f"{spread(timed(split, repo, max(1, min(suite.runs, 3))))}",
-            f"  - the compile: `{' '.join(compiles[0][1:])}`",
+            "The C++ core alone, with the flags cc gave it:",
+            f"- as the build script compiles it ({len(compiles)} translation "
+            f"unit{'s at once' if len(compiles) > 1 else ''}, then the archive): "
+            f"{spread(timed([compiles, *archive], repo, suite.runs))}",
+            f"- as one translation unit: {spread(timed([[whole]], repo, suite.runs))}",
+            f"- a compile: `{' '.join(compiles[0][1:])}`",
         ]
-
-
-def where_time_goes(suite, pair: crates.Pair, repo: Path) -> List[str]:
-    return ["Case 3, where the time goes:",
-            *unit_lines(suite, pair.ours),
-            *cxx_lines(suite, pair.ours, repo),
-            *unit_lines(suite, pair.floor)]
