@@ -14,7 +14,7 @@ from typing import Dict, List
 import measure
 
 ROLES = [
-    "the cc crate",
+    "the cc crate and its dependencies",
     "compiling the build script",
     "running the build script",
     "the proc-macro crate",
@@ -31,14 +31,15 @@ def units(html: Path) -> list:
     return data
 
 
-def role(unit: dict, proc_macro: str) -> str:
-    if unit["name"] == "cc":
+def role(unit: dict, proc_macro: str, root: str) -> str:
+    """What a unit is to the build of `root` over `proc_macro`; any other crate in these
+    graphs is cc or a dependency of cc."""
+    if unit["name"] == root:
+        return ROLES[4]
+    if unit["name"] != proc_macro:
         return ROLES[0]
-    if unit["target"] == " build-script":
-        return ROLES[1]
-    if unit["target"] == " build-script (run)":
-        return ROLES[2]
-    return ROLES[3] if unit["name"] == proc_macro else ROLES[4]
+    return {" build-script": ROLES[1], " build-script (run)": ROLES[2]}.get(unit["target"],
+                                                                            ROLES[3])
 
 
 def timed_build(suite, side: Path, proc_macro: str, durations: Dict[str, List[float]]) -> None:
@@ -47,8 +48,9 @@ def timed_build(suite, side: Path, proc_macro: str, durations: Dict[str, List[fl
     start = time.perf_counter()
     subprocess.run(suite.cargo("build", "--timings"), cwd=side, check=True, capture_output=True)
     seconds = {ROLES[5]: time.perf_counter() - start}
+    root = f"{side.parent.name}-{side.name}"
     for unit in units(side / "target" / "cargo-timings" / "cargo-timing.html"):
-        name = role(unit, proc_macro)
+        name = role(unit, proc_macro, root)
         seconds[name] = seconds.get(name, 0.0) + unit["duration"]
     for name, value in seconds.items():
         durations.setdefault(name, []).append(value)
