@@ -16,7 +16,7 @@ mod report;
 const CORE_OPT_LEVEL: &str = "g";
 
 /// Most translation units compiled at once: each parses the standard headers again, and
-/// more than this gained nothing measurable.
+/// past 8 units the compile on 15 cores got no faster.
 const MAX_UNITS: usize = 8;
 
 fn main() {
