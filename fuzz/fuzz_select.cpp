@@ -6,7 +6,6 @@
 // back tree for tree, and `input => {}` reports what `cfg!(input)` reports, at the same
 // tokens, with `=>` in place of the end of the input.
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -16,6 +15,7 @@
 #include "check.hpp"
 #include "entry.hpp"
 #include "shapes.hpp"
+#include "text/held.hpp"
 #include "text/lex.hpp"
 
 namespace epochsentry::fuzz {
@@ -30,51 +30,6 @@ using proc_macro::Spacing;
 using proc_macro::Span;
 using proc_macro::TokenStream;
 using proc_macro::TokenTree;
-
-// Holds a stream as the compiler does, every group's contents a stream of its own, and
-// records which of them are fetched.
-class Held final : public proc_macro::Source {
- public:
-  explicit Held(const TokenStream& stream) { store(stream); }
-
-  TokenStream stream() const { return foreign(0); }
-  // The top-level trees as stored, with the handles of their groups' contents.
-  const Trees& top() const { return streams_[0]; }
-  std::uint32_t contents(std::size_t tree) const { return top_groups_.at(tree); }
-
-  std::vector<TokenTree> fetch(std::uint32_t handle) const override {
-    fetched.insert(handle);
-    return streams_.at(handle);
-  }
-
-  mutable std::set<std::uint32_t> fetched;
-
- private:
-  TokenStream foreign(std::uint32_t handle) const {
-    return TokenStream::foreign({this, handle, streams_[handle].empty()});
-  }
-
-  std::uint32_t store(const TokenStream& stream) {
-    const auto handle = static_cast<std::uint32_t>(streams_.size());
-    streams_.emplace_back();
-    Trees held;
-    for (const TokenTree& tree : trees(stream)) {
-      const Group* group = tree.group();
-      if (group == nullptr) {
-        held.push_back(tree);
-        continue;
-      }
-      const std::uint32_t inner = store(group->stream());
-      if (handle == 0) top_groups_[held.size()] = inner;
-      held.emplace_back(Group(group->delimiter(), foreign(inner), group->span(), group->origin()));
-    }
-    streams_[handle] = std::move(held);
-    return handle;
-  }
-
-  std::vector<Trees> streams_;
-  std::map<std::size_t, std::uint32_t> top_groups_;
-};
 
 // Spans that no lexed token has, for the tokens the checks put around the input.
 constexpr Span ARROW_BEGIN{UINT32_MAX - 2};
@@ -125,12 +80,12 @@ bool is_run_of(const Trees& output, const Trees& input) {
 // The input itself as the invocation: no top-level brace group is ever entered, and what
 // comes back is an error or input trees as they came.
 void check_invocation(const TokenStream& input, const std::set<std::uint32_t>& spans) {
-  const Held held(input);
-  const TokenStream output = entry::expand(Macro::CfgSelect, held.stream(), TokenStream());
-  const Trees& top = held.top();
-  for (std::size_t i = 0; i < top.size(); ++i) {
-    if (!top[i].is_group(Delimiter::Brace)) continue;
-    require(held.fetched.count(held.contents(i)) == 0, "no brace group at the top level is read");
+  text::HeldStreams held;
+  const TokenStream output = entry::expand(Macro::CfgSelect, held.foreign(input), TokenStream());
+  const Trees& top = held.trees(1);
+  for (const TokenTree& tree : top) {
+    if (!tree.is_group(Delimiter::Brace)) continue;
+    require(!held.contents_fetched(*tree.group()), "no brace group at the top level is read");
   }
   const Trees out = trees(output);
   if (compile_error_message(out, spans) || is_run_of(out, top)) return;
@@ -143,17 +98,17 @@ void check_invocation(const TokenStream& input, const std::set<std::uint32_t>& s
 // `_ => { input }` hands the input back as the stream it came as, unread; a false arm's
 // braced body is never read either.
 void check_braced(const TokenStream& input) {
-  const Held body(input);
-  const TokenStream taken =
-      entry::expand(Macro::CfgSelect, concat({ident("_"), arrow(), braced(body.stream())}), {});
-  require(body.fetched.empty(), "a taken braced body is handed back unread");
+  text::HeldStreams body;
+  const TokenStream taken = entry::expand(
+      Macro::CfgSelect, concat({ident("_"), arrow(), braced(body.foreign(input))}), {});
+  require(body.fetched().empty(), "a taken braced body is handed back unread");
   require(same(trees(taken), trees(input)), "a taken braced body comes back unchanged",
           [&] { return show(trees(taken)); });
 
-  const Held skipped(input);
-  const Trees none = expand(concat({call("before", "1.0"), arrow(), braced(skipped.stream()),
+  text::HeldStreams skipped;
+  const Trees none = expand(concat({call("before", "1.0"), arrow(), braced(skipped.foreign(input)),
                                     ident("_"), arrow(), braced(TokenStream())}));
-  require(skipped.fetched.empty() && none.empty(), "a braced body not taken is never read");
+  require(skipped.fetched().empty() && none.empty(), "a braced body not taken is never read");
 }
 
 // An unbraced body ends at the last top-level comma before the next `=>`, or at the end

@@ -15,6 +15,21 @@ std::vector<TokenTree> HeldStreams::fetch(std::uint32_t handle) const {
   return streams_.at(handle - 1);
 }
 
+const std::vector<TokenTree>& HeldStreams::trees(std::uint32_t handle) const {
+  return streams_.at(handle - 1);
+}
+
+bool HeldStreams::contents_fetched(const Group& group) const {
+  for (const TokenStream::Piece& piece : group.stream().pieces()) {
+    const proc_macro::Foreign* contents = piece.foreign();
+    if (contents == nullptr) continue;
+    for (std::uint32_t fetched : fetched_) {
+      if (fetched == contents->handle) return true;
+    }
+  }
+  return false;
+}
+
 std::uint32_t HeldStreams::store(TokenStream stream) {
   streams_.emplace_back();
   const auto handle = static_cast<std::uint32_t>(streams_.size());

@@ -18,6 +18,10 @@ class HeldStreams final : public proc_macro::Source {
 
   // The handles fetched, in order; the stream given to `foreign` first is handle 1.
   const std::vector<std::uint32_t>& fetched() const { return fetched_; }
+  // The trees of a held stream as stored, each group's contents held under a handle of its own.
+  const std::vector<proc_macro::TokenTree>& trees(std::uint32_t handle) const;
+  // Whether the contents of a group as held were fetched; empty ones hold nothing to fetch.
+  bool contents_fetched(const proc_macro::Group& group) const;
 
  private:
   std::uint32_t store(proc_macro::TokenStream stream);
