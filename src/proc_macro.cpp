@@ -70,11 +70,6 @@ void TokenStream::Piece::take(Piece&& other) noexcept {
 
 namespace {
 
-constexpr bool is_ident_start(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
-constexpr bool is_ident_continue(char c) { return is_ident_start(c) || (c >= '0' && c <= '9'); }
-
 constexpr std::string_view OPENING = "([{";
 constexpr std::string_view CLOSING = ")]}";
 constexpr Delimiter DELIMITERS[] = {Delimiter::Parenthesis, Delimiter::Bracket, Delimiter::Brace};

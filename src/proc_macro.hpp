@@ -36,6 +36,13 @@ enum class Spacing : std::uint8_t { Alone, Joint };
 constexpr std::string_view PUNCT_CHARS = "=<>!~+-*/%^&|@.,;:#$?'";
 constexpr bool is_punct_char(char ch) { return PUNCT_CHARS.find(ch) != std::string_view::npos; }
 
+// The characters of the identifiers the library makes: plain ASCII, which `Ident::new`
+// accepts on every compiler.
+constexpr bool is_ident_start(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+constexpr bool is_ident_continue(char c) { return is_ident_start(c) || (c >= '0' && c <= '9'); }
+
 // A token as the compiler handed it over carries the handle of the compiler's own tree,
 // so that it can be re-emitted as itself. 0 means the token was made here.
 using Origin = std::uint32_t;

@@ -73,12 +73,9 @@ std::optional<proc_macro::Spacing> Reader::spacing() {
 }
 
 bool is_plain_ident(std::string_view text) {
-  const auto start = [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-  };
-  if (text.empty() || !start(text[0])) return false;
+  if (text.empty() || !proc_macro::is_ident_start(text[0])) return false;
   for (char c : text) {
-    if (!start(c) && !(c >= '0' && c <= '9')) return false;
+    if (!proc_macro::is_ident_continue(c)) return false;
   }
   return true;
 }
