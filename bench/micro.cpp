@@ -29,12 +29,12 @@ void ParseAndEval(benchmark::State& state, std::string_view selector) {
   text::HeldStreams held;
   const TokenStream input = foreign(held, selector);
   for (auto _ : state) {
-    Result<bool> holds = expand::selector_holds(input);
-    if (!holds) {
+    Result<Condition> condition = expand::selector_condition(input);
+    if (!condition) {
       state.SkipWithError("the selector does not parse");
       return;
     }
-    benchmark::DoNotOptimize(*holds);
+    benchmark::DoNotOptimize(condition->kind);
   }
 }
 

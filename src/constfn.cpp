@@ -45,6 +45,8 @@ Qualifiers rank_of(const TokenTree& tree, Qualifiers current) {
   return Qualifiers::None;
 }
 
+Error not_a_function(Span const_span) { return Error::at(const_span, "only allowed on a fn item"); }
+
 }  // namespace
 
 Qualifiers from_ident(const Ident& ident) {
@@ -75,7 +77,21 @@ Result<TokenStream> insert_const(TokenStream item, Span const_span) {
     pending.flush_into(out);
     out.push(std::move(*tree));
   }
-  return Error::at(const_span, "only allowed on a fn item");
+  return not_a_function(const_span);
+}
+
+Result<TokenStream> require_fn(TokenStream item, Span const_span) {
+  Cursor cursor(std::move(item));
+  TokenStream out;
+  while (std::optional<TokenTree> tree = cursor.next()) {
+    const bool function = tree->is_ident("fn");
+    out.push(std::move(*tree));
+    if (function) {
+      out.extend_from(cursor);
+      return out;
+    }
+  }
+  return not_a_function(const_span);
 }
 
 }  // namespace epochsentry::constfn

@@ -13,6 +13,8 @@
 
 namespace epochsentry::entry {
 
+using proc_macro::Delimiter;
+using proc_macro::Group;
 using proc_macro::Ident;
 using proc_macro::Span;
 using proc_macro::TokenStream;
@@ -34,10 +36,27 @@ TokenStream attr(TokenStream args, TokenStream item) {
   return or_compile_error(expand::try_attr(std::move(parsed).value(), std::move(item)));
 }
 
+// `true` exactly where the predicate holds, in every edition, in `const` contexts, and
+// whatever the name `cfg` means where it stands: the outer block's `V` is shadowed by the
+// inner one's where the compiler keeps it. Each of the compiler's tokens goes back once, so
+// the predicate cannot be written twice, as `cfg(P)` and `cfg(not(P))`.
+TokenStream cfg_where(TokenStream predicate) {
+  TokenStream inner = expand::cfg_attribute(std::move(predicate));
+  inner.extend(TokenStream::from_str("const V: bool = true; V"));
+  TokenStream block = TokenStream::from_str("const V: bool = false;");
+  block.push(Group(Delimiter::Brace, std::move(inner)));
+  return TokenStream(Group(Delimiter::Brace, std::move(block)));
+}
+
 TokenStream cfg(TokenStream input) {
-  Result<bool> holds = expand::selector_holds(std::move(input));
-  if (!holds) return std::move(holds).error().into_compile_error();
-  return TokenStream(Ident(*holds ? "true" : "false", Span::call_site()));
+  Result<Condition> condition = expand::selector_condition(std::move(input));
+  if (!condition) return std::move(condition).error().into_compile_error();
+  switch (condition->kind) {
+    case Condition::Kind::Holds: return TokenStream(Ident("true", Span::call_site()));
+    case Condition::Kind::Fails: return TokenStream(Ident("false", Span::call_site()));
+    case Condition::Kind::Predicate: break;
+  }
+  return cfg_where(std::move(condition->predicate));
 }
 
 }  // namespace

@@ -59,6 +59,7 @@ bool Expr::eval(const Version& version) const {
         if (!child.eval(version)) return false;
       }
       return true;
+    case Kind::Cfg: proc_macro::internal_error("a `cfg` leaf decided without the compiler");
   }
   proc_macro::internal_error("a selector node of no known kind");
 }

@@ -14,6 +14,8 @@ namespace epochsentry::expand {
 using proc_macro::Delimiter;
 using proc_macro::Group;
 using proc_macro::Ident;
+using proc_macro::Punct;
+using proc_macro::Spacing;
 using proc_macro::Span;
 using proc_macro::TokenStream;
 
@@ -27,11 +29,10 @@ TokenStream call(std::string name, TokenStream args) {
       {call_site_ident(std::move(name)), Group(Delimiter::Parenthesis, std::move(args))});
 }
 
-// `#[cfg_attr(all(), <attributes>)]`: the attributes apply unconditionally, and the
-// compiler reads them as it reads any `cfg_attr`. What is made here is text for the
-// compiler to lex, and the `#` joins the allow prefix before it in one parse.
-TokenStream cfg_attr_all(TokenStream attributes) {
-  TokenStream condition = TokenStream::from_str("all(),");
+// `#[cfg_attr(<condition> <attributes>)]`, the condition with its comma, which the
+// compiler reads as it reads any `cfg_attr`. What is made here is text for the compiler to
+// lex, and the `#` joins the allow prefix before it in one parse.
+TokenStream cfg_attr(TokenStream condition, TokenStream attributes) {
   condition.extend(std::move(attributes));
   TokenStream meta = TokenStream::from_str("cfg_attr");
   meta.push(Group(Delimiter::Parenthesis, std::move(condition)));
@@ -40,25 +41,65 @@ TokenStream cfg_attr_all(TokenStream attributes) {
   return out;
 }
 
+// With `all()`, the attributes apply unconditionally.
+TokenStream cfg_attr_all(TokenStream attributes) {
+  return cfg_attr(TokenStream::from_str("all(),"), std::move(attributes));
+}
+
+// Where the predicate left of a selector holds.
+TokenStream cfg_attr_where(TokenStream predicate, TokenStream attributes) {
+  predicate.push(Punct(',', Spacing::Alone));
+  return cfg_attr(std::move(predicate), std::move(attributes));
+}
+
+// `attr(SEL, const)` left to the predicate: the item once, with `#[cfg_attr(P,
+// ::epochsentry::attr(all(), const))]`, so that the compiler has this macro make it `const`
+// exactly where `P` holds. The item cannot go twice, one copy `const`: the compiler's
+// tokens go back once each. It must be a function on every compiler, as where the selector
+// holds.
+Result<TokenStream> const_where(TokenStream predicate, TokenStream item, const attr::Then& then) {
+  Result<TokenStream> function = constfn::require_fn(std::move(item), then.keyword());
+  if (!function) return std::move(function).error();
+  TokenStream again = TokenStream::from_str("::epochsentry::attr");
+  TokenStream arguments = TokenStream::from_str("all(),");
+  arguments.push(Ident("const", then.keyword()));
+  again.push(Group(Delimiter::Parenthesis, std::move(arguments)));
+  TokenStream out = cfg_attr_where(std::move(predicate), std::move(again));
+  out.extend(std::move(function).value());
+  return out;
+}
+
 }  // namespace
 
-Result<bool> selector_holds(TokenStream selector) {
+Result<Condition> selector_condition(TokenStream selector) {
   Cursor cursor(std::move(selector));
   Result<Expr> expr = expr::parse(cursor);
   if (!expr) return std::move(expr).error();
   Status end = token::parse_end(cursor);
   if (!end) return std::move(end).error();
-  return expr->eval(BUILD_VERSION);
+  return condition::decide(std::move(expr).value(), BUILD_VERSION);
+}
+
+TokenStream cfg_attribute(TokenStream predicate) {
+  TokenStream out = TokenStream::from_str("#");
+  out.push(Group(Delimiter::Bracket, call("cfg", std::move(predicate))));
+  return out;
 }
 
 Result<TokenStream> selector_attribute(std::string_view name, TokenStream args, TokenStream item) {
   std::string keyword(name);
   TokenStream selector = args.is_empty() ? TokenStream(call_site_ident(std::move(keyword)))
                                          : call(std::move(keyword), std::move(args));
-  Result<bool> holds = selector_holds(std::move(selector));
-  if (!holds) return std::move(holds).error();
-  if (!*holds) return TokenStream();
-  return allow_incompatible_msrv(std::move(item));
+  Result<Condition> condition = selector_condition(std::move(selector));
+  if (!condition) return std::move(condition).error();
+  switch (condition->kind) {
+    case Condition::Kind::Holds: return allow_incompatible_msrv(std::move(item));
+    case Condition::Kind::Fails: return TokenStream();
+    case Condition::Kind::Predicate: break;
+  }
+  TokenStream out = cfg_attribute(std::move(condition->predicate));
+  out.extend(std::move(item));
+  return allow_incompatible_msrv(std::move(out));
 }
 
 TokenStream allow_incompatible_msrv(TokenStream item) {
@@ -68,13 +109,18 @@ TokenStream allow_incompatible_msrv(TokenStream item) {
 }
 
 Result<TokenStream> try_attr(attr::Args args, TokenStream item) {
-  if (!args.condition.eval(BUILD_VERSION)) return item;
+  Condition condition = condition::decide(std::move(args.condition), BUILD_VERSION);
+  if (condition.kind == Condition::Kind::Fails) return item;
+  const bool decided = condition.kind == Condition::Kind::Holds;
   if (args.then.kind() == attr::Then::Kind::Const) {
+    if (!decided) return const_where(std::move(condition.predicate), std::move(item), args.then);
     Result<TokenStream> function = constfn::insert_const(std::move(item), args.then.keyword());
     if (!function) return std::move(function).error();
     return allow_incompatible_msrv(std::move(function).value());
   }
-  TokenStream out = cfg_attr_all(std::move(args.then).take_tokens());
+  TokenStream attributes = std::move(args.then).take_tokens();
+  TokenStream out = decided ? cfg_attr_all(std::move(attributes))
+                            : cfg_attr_where(std::move(condition.predicate), std::move(attributes));
   out.extend(std::move(item));
   return allow_incompatible_msrv(std::move(out));
 }

@@ -5,17 +5,22 @@
 #include <string_view>
 
 #include "attr.hpp"
+#include "condition.hpp"
 #include "proc_macro.hpp"
 #include "result.hpp"
 
 namespace epochsentry::expand {
 
-// Reads the whole stream as one selector and decides it for `BUILD_VERSION`.
-Result<bool> selector_holds(proc_macro::TokenStream selector);
+// Reads the whole stream as one selector and decides it for `BUILD_VERSION` as far as this
+// compiler decides it.
+Result<Condition> selector_condition(proc_macro::TokenStream selector);
+
+// `#[cfg(predicate)]`, for the compiler to keep or drop what follows.
+proc_macro::TokenStream cfg_attribute(proc_macro::TokenStream predicate);
 
 // A selector attribute named `name`: the item behind the allow prefix when the selector
-// `name(args)` (or bare `name` for empty `args`) holds, else nothing. The item is never
-// read.
+// `name(args)` (or bare `name` for empty `args`) holds, else nothing; left to a `cfg`
+// predicate, the item behind the allow prefix and `#[cfg(P)]`. The item is never read.
 Result<proc_macro::TokenStream> selector_attribute(std::string_view name,
                                                    proc_macro::TokenStream args,
                                                    proc_macro::TokenStream item);

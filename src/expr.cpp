@@ -13,7 +13,19 @@ using proc_macro::Delimiter;
 using proc_macro::Group;
 using proc_macro::Ident;
 using proc_macro::Span;
+using proc_macro::TokenStream;
 using proc_macro::TokenTree;
+
+Expr::Expr(Kind kind, std::vector<Expr> children) : kind_(kind), children_(std::move(children)) {
+  for (const Expr& child : children_) has_cfg_leaf_ = has_cfg_leaf_ || child.has_cfg_leaf_;
+}
+
+Expr Expr::cfg(TokenStream predicate) {
+  Expr leaf(Kind::Cfg);
+  leaf.has_cfg_leaf_ = true;
+  leaf.predicate_ = std::move(predicate);
+  return leaf;
+}
 
 Expr Expr::negation(Expr operand) {
   // Not through an initializer list, which would copy the whole operand tree.
@@ -90,6 +102,35 @@ Result<Expr> parse_list(const Ident& keyword, Cursor& cursor, int depth,
   return make(std::move(list).value());
 }
 
+// `cfg(PREDICATE)`. The predicate is the compiler's to read: it is only required to be
+// there and to be one, with no comma at its top level but one at its end, so that `any` or
+// `all` around the leaf cannot change what it means. Its trees go on as the compiler's own,
+// invisible groups kept.
+Result<Expr> parse_cfg(const Ident& keyword, Cursor& cursor) {
+  Result<Group> group = token::parse_paren(keyword, cursor);
+  if (!group) return std::move(group).error();
+  const Span span = group->span();
+  TokenStream::IntoIter trees = std::move(*group).take_stream().into_iter();
+  TokenStream predicate;
+  while (std::optional<TokenTree> tree = trees.next()) {
+    if (!tree->is_punct(',')) {
+      predicate.push(std::move(*tree));
+      continue;
+    }
+    const TokenTree* more = trees.peek();
+    if (predicate.is_empty()) break;
+    if (more == nullptr) return Expr::cfg(std::move(predicate));
+    Span last = more->span();
+    while (const TokenTree* rest = trees.peek()) {
+      last = rest->span();
+      trees.next();
+    }
+    return Error::spanning(tree->span(), last, std::string(CFG_LIST_MESSAGE));
+  }
+  if (predicate.is_empty()) return Error::at(span, std::string(CFG_EMPTY_MESSAGE));
+  return Expr::cfg(std::move(predicate));
+}
+
 Result<Expr> parse_keyword(const Ident& keyword, Cursor& cursor, int depth) {
   const std::string& word = keyword.text();
   if (word == "stable") {
@@ -104,6 +145,7 @@ Result<Expr> parse_keyword(const Ident& keyword, Cursor& cursor, int depth) {
   if (word == "not") return parse_not(keyword, cursor, depth);
   if (word == "any") return parse_list(keyword, cursor, depth, Expr::any);
   if (word == "all") return parse_list(keyword, cursor, depth, Expr::all);
+  if (word == "cfg") return parse_cfg(keyword, cursor);
   return Error::at(keyword.span(), keyword_list_message());
 }
 

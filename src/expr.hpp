@@ -8,6 +8,7 @@
 
 #include "bound.hpp"
 #include "iter.hpp"
+#include "proc_macro.hpp"
 #include "result.hpp"
 #include "version.hpp"
 
@@ -25,7 +26,9 @@ class Expr {
     Release,
     Not,
     Any,
-    All
+    All,
+    // `cfg(PREDICATE)`: a leaf the compiler decides, its predicate kept as written.
+    Cfg
   };
 
   static Expr stable() { return Expr(Kind::Stable); }
@@ -40,6 +43,7 @@ class Expr {
   static Expr negation(Expr operand);
   static Expr any(std::vector<Expr> children) { return Expr(Kind::Any, std::move(children)); }
   static Expr all(std::vector<Expr> children) { return Expr(Kind::All, std::move(children)); }
+  static Expr cfg(proc_macro::TokenStream predicate);
 
   Kind kind() const { return kind_; }
   const epochsentry::Date& date() const { return bound_.date(); }
@@ -48,11 +52,20 @@ class Expr {
   // The operand of `Not`, or the list of `Any` and `All`.
   const Expr& operand() const { return children_.front(); }
   const std::vector<Expr>& children() const { return children_; }
+  std::vector<Expr> take_children() && { return std::move(children_); }
+  // The tokens inside the parentheses of `cfg(..)`, one predicate without a final comma.
+  const proc_macro::TokenStream& predicate() const { return predicate_; }
+  proc_macro::TokenStream take_predicate() && { return std::move(predicate_); }
+  // Whether a `cfg` leaf stands anywhere in the tree, which `eval` cannot decide alone.
+  bool has_cfg_leaf() const { return has_cfg_leaf_; }
 
-  // Whether the selector holds for `version`. Pure; allocates nothing.
+  // Whether the selector holds for `version`, for a tree without a `cfg` leaf. Pure;
+  // allocates nothing.
   bool eval(const Version& version) const;
 
   // A field that the kind does not use holds the same value in every selector of that kind.
+  // Predicates are not compared: they are the compiler's to read, so two `cfg` leaves are
+  // equal here whatever they hold.
   bool operator==(const Expr& o) const {
     return kind_ == o.kind_ && bound_ == o.bound_ && children_ == o.children_;
   }
@@ -60,25 +73,34 @@ class Expr {
  private:
   explicit Expr(Kind kind) : kind_(kind) {}
   Expr(Kind kind, Bound bound) : kind_(kind), bound_(bound) {}
-  Expr(Kind kind, std::vector<Expr> children) : kind_(kind), children_(std::move(children)) {}
+  Expr(Kind kind, std::vector<Expr> children);
 
   // A tagged struct rather than a `std::variant`, whose machinery costs every user compile
   // time and, unoptimised, run time. The date of `Date` and the release of `Release` are
   // held as bounds, beside those of `Since` and `Before`.
   Kind kind_;
+  bool has_cfg_leaf_ = false;
   Bound bound_ = Bound::date({});
   std::vector<Expr> children_;
+  proc_macro::TokenStream predicate_;
 };
 
 namespace expr {
 
 // The words a selector starts with, in the order the parser tries them and its message
-// lists them. Each also names the selector attribute that reads it.
+// lists them. Each also names the selector attribute that reads it. `cfg(..)` starts a
+// selector too, tried after these; it names no attribute, and the message, fixed before
+// it came, does not list it.
 constexpr std::string_view KEYWORDS[] = {"stable", "beta", "nightly", "since",
                                          "before", "not",  "any",     "all"};
 
 // "expected one of `stable`, ...": the message where no selector starts.
 std::string keyword_list_message();
+
+// The faults of a `cfg(..)` leaf: nothing in it, or a list where one predicate goes.
+constexpr std::string_view CFG_EMPTY_MESSAGE = "expected cfg predicate, like `feature = \"std\"`";
+constexpr std::string_view CFG_LIST_MESSAGE =
+    "expected one cfg predicate; join several with `any(..)` or `all(..)`";
 
 // Selectors nest no deeper than this; deeper input is answered with `nesting_message()` at
 // the whole span of the first group that goes too deep. Parsing

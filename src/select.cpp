@@ -4,12 +4,14 @@
 #include <utility>
 #include <vector>
 
+#include "condition.hpp"
 #include "iter.hpp"
 #include "version.hpp"
 
 namespace epochsentry::select {
 
 using proc_macro::Delimiter;
+using proc_macro::Group;
 using proc_macro::Spacing;
 using proc_macro::Span;
 using proc_macro::TokenStream;
@@ -145,6 +147,25 @@ Result<Body> read_body(Trees& trees, const Run& head) {
   return read_unbraced(trees, head);
 }
 
+constexpr const char* CORE_CFG_SELECT = "::core::cfg_select!";
+
+// The first release whose standard library has `cfg_select!`.
+constexpr std::uint16_t STD_CFG_SELECT = 95;
+
+// The standard library's `cfg_select!` over the arms left undecided, by a path that names
+// `core` in every edition and in `no_std` crates.
+Result<TokenStream> to_the_compiler(TokenStream arms) {
+  if (BUILD_VERSION.minor < STD_CFG_SELECT) {
+    return Error::at(Span::call_site(),
+                     "this `cfg_select!` leaves `cfg` arms to `core::cfg_select!`, which needs "
+                     "rustc 1." +
+                         std::to_string(STD_CFG_SELECT) + " or newer");
+  }
+  TokenStream out = TokenStream::from_str(CORE_CFG_SELECT);
+  out.push(Group(Delimiter::Brace, std::move(arms)));
+  return out;
+}
+
 }  // namespace
 
 Result<std::vector<Arm>> parse(TokenStream input) {
@@ -172,9 +193,20 @@ Result<std::vector<Arm>> parse(TokenStream input) {
 Result<TokenStream> expand(TokenStream input) {
   Result<std::vector<Arm>> arms = parse(std::move(input));
   if (!arms) return std::move(arms).error();
+  // The arms left to the compiler, in order, each with its predicate, or with `_` for the
+  // arm that holds after them.
+  TokenStream undecided;
   for (Arm& arm : arms.value()) {
-    if (arm.selector.eval(BUILD_VERSION)) return std::move(arm.body);
+    Condition condition = condition::decide(std::move(arm.selector), BUILD_VERSION);
+    if (condition.kind == Condition::Kind::Fails) continue;
+    const bool holds = condition.kind == Condition::Kind::Holds;
+    if (holds && undecided.is_empty()) return std::move(arm.body);
+    undecided.extend(holds ? TokenStream::from_str("_") : std::move(condition.predicate));
+    undecided.extend(TokenStream::from_str("=>"));
+    undecided.push(Group(Delimiter::Brace, std::move(arm.body)));
+    if (holds) break;
   }
+  if (!undecided.is_empty()) return to_the_compiler(std::move(undecided));
   return Error::at(
       Span::call_site(),
       "none of the selectors in this `cfg_select!` holds for rustc " + BUILD_VERSION.to_string());

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "expr.hpp"
+#include "text/print.hpp"
 
 namespace epochsentry {
 
@@ -56,6 +57,7 @@ inline void PrintTo(const Expr& expr, std::ostream* out) {
       break;
     case Expr::Kind::Any: return list("Any");
     case Expr::Kind::All: return list("All");
+    case Expr::Kind::Cfg: *out << "Cfg(" << text::print(expr.predicate()); break;
   }
   *out << ')';
 }
