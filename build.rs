@@ -19,6 +19,9 @@ const CORE_OPT_LEVEL: &str = "g";
 /// past 8 units the compile on 15 cores got no faster.
 const MAX_UNITS: usize = 8;
 
+/// The core's list of the macros it runs, in `src`.
+const MACRO_LIST: &str = "macros.def";
+
 fn main() {
     let root = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("cargo sets it"));
     let src = root.join("src");
@@ -27,6 +30,10 @@ fn main() {
     write(
         &out_dir.join("rustc_report.inc"),
         &cxx_string_literal(&report),
+    );
+    write(
+        &out_dir.join("registered_macros.rs"),
+        &registered_macros(&src.join(MACRO_LIST)),
     );
     compile_core(&src, &out_dir);
     println!("cargo:rerun-if-changed=build.rs");
@@ -105,6 +112,84 @@ fn write(path: &Path, text: &str) {
             err
         ))
     });
+}
+
+/// A macro registered in src/lib.rs: its name and whether it is an attribute.
+struct Registered {
+    name: String,
+    attribute: bool,
+}
+
+/// The lines `EPOCHSENTRY_MACRO(Enumerator, "name", kind, expansion)` of the core's list.
+fn read_macro_list(path: &Path) -> Vec<Registered> {
+    let list = fs::read_to_string(path).unwrap_or_else(|err| {
+        fail(format!(
+            "epochsentry could not read {}: {}",
+            path.display(),
+            err
+        ))
+    });
+    let mut macros = Vec::new();
+    for line in list
+        .lines()
+        .filter(|line| line.starts_with("EPOCHSENTRY_MACRO("))
+    {
+        let fields: Vec<&str> = line["EPOCHSENTRY_MACRO(".len()..]
+            .trim_end_matches(')')
+            .split(',')
+            .map(str::trim)
+            .collect();
+        let attribute = match fields.get(2) {
+            Some(&"attribute") => true,
+            Some(&"function") => false,
+            _ => fail(format!("{}: no kind in `{}`", path.display(), line)),
+        };
+        let name = fields[1].trim_matches('"').to_string();
+        macros.push(Registered { name, attribute });
+    }
+    macros
+}
+
+/// `registered_macros!`, through which src/lib.rs registers the crate's macros. Its one
+/// rule takes the macros of the core's list, in its order, each as `attribute NAME;` or
+/// `function NAME;` after its documentation, and defines their functions; any other table
+/// matches no rule, and the compiler points at the first entry that differs.
+fn registered_macros(list: &Path) -> String {
+    println!("cargo:rerun-if-changed={}", list.display());
+    let mut table = String::new();
+    let mut functions = String::new();
+    for Registered { name, attribute } in read_macro_list(list) {
+        let (kind, signature, input, item) = if attribute {
+            (
+                "attribute",
+                "#[proc_macro_attribute]\n        pub fn {}(args: TokenStream, item: TokenStream)",
+                "args",
+                "item",
+            )
+        } else {
+            (
+                "function",
+                "#[proc_macro]\n        pub fn {}(input: TokenStream)",
+                "input",
+                "TokenStream::new()",
+            )
+        };
+        writeln!(table, "        $(#[${}:meta])* {} {};", name, kind, name).expect("a String");
+        writeln!(
+            functions,
+            "        $(#[${name}])*\n        {signature} -> TokenStream {{\n            \
+             crate::bridge::expand(\"{name}\", {input}, {item})\n        }}",
+            name = name,
+            signature = signature.replace("{}", &name),
+            input = input,
+            item = item
+        )
+        .expect("a String");
+    }
+    format!(
+        "// Made by build.rs from src/{}.\nmacro_rules! registered_macros {{\n    (\n{}    ) => {{\n{}    }};\n}}\n",
+        MACRO_LIST, table, functions
+    )
 }
 
 /// Compiles the core as a few translation units at once. cc finds the compiler and its

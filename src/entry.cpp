@@ -21,16 +21,19 @@ using proc_macro::TokenStream;
 
 namespace {
 
-constexpr std::size_t SELECTOR_COUNT = std::size(expr::KEYWORDS);
-static_assert(SELECTOR_COUNT == static_cast<std::size_t>(Macro::Attr),
-              "a selector attribute for every keyword, and no other macro before `attr`");
-
 TokenStream or_compile_error(Result<TokenStream> result) {
   if (!result) return std::move(result).error().into_compile_error();
   return std::move(result).value();
 }
 
-TokenStream attr(TokenStream args, TokenStream item) {
+// The expansions that macros.def names. An attribute's also takes the name it was called
+// by, which a selector attribute reads as its keyword.
+
+TokenStream selector_attribute(std::string_view name, TokenStream args, TokenStream item) {
+  return or_compile_error(expand::selector_attribute(name, std::move(args), std::move(item)));
+}
+
+TokenStream attr(std::string_view /*name*/, TokenStream args, TokenStream item) {
   Result<attr::Args> parsed = attr::parse(std::move(args));
   if (!parsed) return std::move(parsed).error().into_compile_error();
   return or_compile_error(expand::try_attr(std::move(parsed).value(), std::move(item)));
@@ -59,34 +62,84 @@ TokenStream cfg(TokenStream input) {
   return cfg_where(std::move(condition->predicate));
 }
 
-}  // namespace
-
-std::string_view name(Macro macro) {
-  switch (macro) {
-    case Macro::Attr: return "attr";
-    case Macro::Cfg: return "cfg";
-    case Macro::CfgSelect: return "cfg_select";
-    default: return expr::KEYWORDS[static_cast<std::size_t>(macro)];
-  }
+TokenStream cfg_select(TokenStream input) {
+  return or_compile_error(select::expand(std::move(input)));
 }
 
+using AttributeExpansion = TokenStream (*)(std::string_view name, TokenStream args,
+                                           TokenStream item);
+using FunctionExpansion = TokenStream (*)(TokenStream input);
+
+// A macro's name and its expansion, of its kind; the other is null.
+struct Registration {
+  std::string_view name;
+  AttributeExpansion attribute;
+  FunctionExpansion function;
+};
+
+// The kinds of macros.def, so that an expansion of the other kind does not build.
+constexpr Registration attribute(std::string_view name, AttributeExpansion expansion) {
+  return {name, expansion, nullptr};
+}
+constexpr Registration function(std::string_view name, FunctionExpansion expansion) {
+  return {name, nullptr, expansion};
+}
+
+// Indexed by `Macro`: both are made from the same lines.
+constexpr Registration REGISTRY[] = {
+#define EPOCHSENTRY_MACRO(enumerator, name, kind, expansion) kind(name, expansion),
+#include "macros.def"
+#undef EPOCHSENTRY_MACRO
+};
+
+constexpr bool is_keyword(std::string_view name) {
+  for (std::string_view keyword : expr::KEYWORDS) {
+    if (keyword == name) return true;
+  }
+  return false;
+}
+
+constexpr bool names_are_unique() {
+  for (std::size_t i = 0; i < std::size(REGISTRY); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (REGISTRY[i].name == REGISTRY[j].name) return false;
+    }
+  }
+  return true;
+}
+
+// A selector attribute reads its name as the keyword of its selector.
+constexpr bool selector_attributes_are_the_keywords() {
+  std::size_t count = 0;
+  for (const Registration& registration : REGISTRY) {
+    if (registration.attribute != &selector_attribute) continue;
+    if (!is_keyword(registration.name)) return false;
+    ++count;
+  }
+  return count == std::size(expr::KEYWORDS);
+}
+
+static_assert(names_are_unique(), "two macros registered under one name");
+static_assert(selector_attributes_are_the_keywords(),
+              "a selector attribute for every keyword, each named by its keyword");
+
+const Registration& registration(Macro macro) { return REGISTRY[static_cast<std::size_t>(macro)]; }
+
+}  // namespace
+
+std::string_view name(Macro macro) { return registration(macro).name; }
+
 std::optional<Macro> named(std::string_view name) {
-  for (std::size_t index = 0; index < MACRO_COUNT; ++index) {
-    const auto macro = static_cast<Macro>(index);
-    if (entry::name(macro) == name) return macro;
+  for (Macro macro : MACROS) {
+    if (registration(macro).name == name) return macro;
   }
   return std::nullopt;
 }
 
 TokenStream expand(Macro macro, TokenStream args, TokenStream item) {
-  switch (macro) {
-    case Macro::Attr: return attr(std::move(args), std::move(item));
-    case Macro::Cfg: return cfg(std::move(args));
-    case Macro::CfgSelect: return or_compile_error(select::expand(std::move(args)));
-    default:
-      return or_compile_error(
-          expand::selector_attribute(name(macro), std::move(args), std::move(item)));
-  }
+  const Registration& called = registration(macro);
+  if (called.function != nullptr) return called.function(std::move(args));
+  return called.attribute(called.name, std::move(args), std::move(item));
 }
 
 }  // namespace epochsentry::entry

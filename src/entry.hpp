@@ -1,8 +1,9 @@
-// The macros as the bridge calls them: one function that runs any of the ten.
+// The macros as the bridge calls them: one function that runs any of them.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string_view>
 
@@ -10,30 +11,28 @@
 
 namespace epochsentry::entry {
 
-// In the order of the registration table: first the selector attributes, each named by
-// the keyword it reads, then `attr`, `cfg` and `cfg_select`.
+// One for each line of macros.def, in its order.
 enum class Macro : std::uint8_t {
-  Stable,
-  Beta,
-  Nightly,
-  Since,
-  Before,
-  Not,
-  Any,
-  All,
-  Attr,
-  Cfg,
-  CfgSelect
+#define EPOCHSENTRY_MACRO(enumerator, name, kind, expansion) enumerator,
+#include "macros.def"
+#undef EPOCHSENTRY_MACRO
 };
-constexpr std::size_t MACRO_COUNT = static_cast<std::size_t>(Macro::CfgSelect) + 1;
+
+// Every macro, in the order of the registration table.
+constexpr Macro MACROS[] = {
+#define EPOCHSENTRY_MACRO(enumerator, name, kind, expansion) Macro::enumerator,
+#include "macros.def"
+#undef EPOCHSENTRY_MACRO
+};
+constexpr std::size_t MACRO_COUNT = std::size(MACROS);
 
 // The name the macro is registered under.
 std::string_view name(Macro macro);
 // The macro registered under `name`, if any.
 std::optional<Macro> named(std::string_view name);
 
-// Runs one macro invocation. Attribute macros get their arguments and item; `cfg` and
-// `cfg_select` get their input as `args` and an empty `item`. Input errors come back as
+// Runs one macro invocation. Attribute macros get their arguments and item; function-like
+// macros get their input as `args` and an empty `item`. Input errors come back as
 // `compile_error!`.
 proc_macro::TokenStream expand(Macro macro, proc_macro::TokenStream args,
                                proc_macro::TokenStream item);

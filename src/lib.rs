@@ -266,6 +266,13 @@ mod bridge;
 
 use proc_macro::TokenStream;
 
+// The registration table: every macro of the core's list (src/macros.def), in its order,
+// with its documentation. build.rs makes `registered_macros!` from that list, so a macro
+// left out here, or one here that the core does not run, fails to build.
+include!(concat!(env!("OUT_DIR"), "/registered_macros.rs"));
+
+registered_macros! {
+
 /// Keeps the item on a stable compiler; with a release, `#[stable(1.80)]` or
 /// `#[stable(1.80.1)]`, only on that stable release.
 ///
@@ -286,10 +293,7 @@ use proc_macro::TokenStream;
 ///     assert_eq!(ON_1_80, epochsentry::cfg!(all(stable, since(1.80), before(1.81))));
 /// }
 /// ```
-#[proc_macro_attribute]
-pub fn stable(args: TokenStream, item: TokenStream) -> TokenStream {
-    bridge::expand("stable", args, item)
-}
+attribute stable;
 
 /// Keeps the item on a beta compiler. It takes no arguments: `since(1.81)` and the like
 /// combine with it, as in `#[all(beta, since(1.81))]`.
@@ -310,10 +314,7 @@ pub fn stable(args: TokenStream, item: TokenStream) -> TokenStream {
 ///     assert_eq!(release_kind(), expected);
 /// }
 /// ```
-#[proc_macro_attribute]
-pub fn beta(args: TokenStream, item: TokenStream) -> TokenStream {
-    bridge::expand("beta", args, item)
-}
+attribute beta;
 
 /// Keeps the item on a nightly or dev compiler; with a date, `#[nightly(2026-05-19)]`,
 /// only on the nightly of that date (the date `rustc --version` shows).
@@ -344,10 +345,7 @@ pub fn beta(args: TokenStream, item: TokenStream) -> TokenStream {
 ///     assert_eq!(PINNED, epochsentry::cfg!(nightly(2026-05-19)));
 /// }
 /// ```
-#[proc_macro_attribute]
-pub fn nightly(args: TokenStream, item: TokenStream) -> TokenStream {
-    bridge::expand("nightly", args, item)
-}
+attribute nightly;
 
 /// Keeps the item from a release on, `#[since(1.84)]`, `#[since(1.84.1)]`, on every
 /// channel, or from a nightly date on, `#[since(2026-05-01)]`, on nightly and dev
@@ -368,10 +366,7 @@ pub fn nightly(args: TokenStream, item: TokenStream) -> TokenStream {
 ///     assert_eq!(root(17), 4);
 /// }
 /// ```
-#[proc_macro_attribute]
-pub fn since(args: TokenStream, item: TokenStream) -> TokenStream {
-    bridge::expand("since", args, item)
-}
+attribute since;
 
 /// Keeps the item before a release, `#[before(1.80)]`, on every channel, or before a
 /// nightly date, `#[before(2026-05-01)]`, which stable and beta compilers always are.
@@ -394,10 +389,7 @@ pub fn since(args: TokenStream, item: TokenStream) -> TokenStream {
 ///     assert_eq!(epochsentry::cfg!(before(1.80)), !epochsentry::cfg!(since(1.80)));
 /// }
 /// ```
-#[proc_macro_attribute]
-pub fn before(args: TokenStream, item: TokenStream) -> TokenStream {
-    bridge::expand("before", args, item)
-}
+attribute before;
 
 /// Keeps the item when its one selector does not hold: `#[not(nightly)]`,
 /// `#[not(any(beta, nightly))]`.
@@ -412,10 +404,7 @@ pub fn before(args: TokenStream, item: TokenStream) -> TokenStream {
 ///     assert_eq!(FEATURES == "stable features", epochsentry::cfg!(not(nightly)));
 /// }
 /// ```
-#[proc_macro_attribute]
-pub fn not(args: TokenStream, item: TokenStream) -> TokenStream {
-    bridge::expand("not", args, item)
-}
+attribute not;
 
 /// Keeps the item when one of its selectors holds: `#[any(stable, beta)]`.
 ///
@@ -434,10 +423,7 @@ pub fn not(args: TokenStream, item: TokenStream) -> TokenStream {
 ///     assert_eq!(RELEASED, epochsentry::cfg!(any(stable, beta)));
 /// }
 /// ```
-#[proc_macro_attribute]
-pub fn any(args: TokenStream, item: TokenStream) -> TokenStream {
-    bridge::expand("any", args, item)
-}
+attribute any;
 
 /// Keeps the item when all of its selectors hold: `#[all(since(1.80), not(nightly))]`.
 /// The list must not be empty: `#[all()]` reaches the macro as a bare `#[all]`, an
@@ -459,10 +445,7 @@ pub fn any(args: TokenStream, item: TokenStream) -> TokenStream {
 ///     assert_eq!(RELEASED_1_80, epochsentry::cfg!(all(since(1.80), any(stable, beta))));
 /// }
 /// ```
-#[proc_macro_attribute]
-pub fn all(args: TokenStream, item: TokenStream) -> TokenStream {
-    bridge::expand("all", args, item)
-}
+attribute all;
 
 /// When its selector holds, adds attributes to the item, `#[attr(since(1.27),
 /// must_use)]`, through `#[cfg_attr(all(), ...)]`, or makes a function `const`,
@@ -498,10 +481,7 @@ pub fn all(args: TokenStream, item: TokenStream) -> TokenStream {
 ///     assert_eq!(triangle(4), 10);
 /// }
 /// ```
-#[proc_macro_attribute]
-pub fn attr(args: TokenStream, item: TokenStream) -> TokenStream {
-    bridge::expand("attr", args, item)
-}
+attribute attr;
 
 /// `true` when the selector holds, else `false`, as a boolean literal:
 /// `cfg!(any(stable, beta))`. Both branches of an `if` on it are compiled on every
@@ -519,10 +499,7 @@ pub fn attr(args: TokenStream, item: TokenStream) -> TokenStream {
 ///     println!("built on {}", channel);
 /// }
 /// ```
-#[proc_macro]
-pub fn cfg(input: TokenStream) -> TokenStream {
-    bridge::expand("cfg", input, TokenStream::new())
-}
+function cfg;
 
 /// The tokens of the first arm whose selector holds, wherever a macro may stand: items,
 /// statements, expressions, types, patterns. An arm is `selector => { tokens }`, with an
@@ -562,7 +539,6 @@ pub fn cfg(input: TokenStream) -> TokenStream {
 ///     println!("{}", how);
 /// }
 /// ```
-#[proc_macro]
-pub fn cfg_select(input: TokenStream) -> TokenStream {
-    bridge::expand("cfg_select", input, TokenStream::new())
+function cfg_select;
+
 }
