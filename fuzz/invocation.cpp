@@ -49,7 +49,7 @@ bool ForeignItem::ends_output(const TokenStream& output, std::size_t before) con
     if (pieces[i].tree() != nullptr) {
       ++made;
     } else if (const proc_macro::Text* text = pieces[i].text()) {
-      made += trees(TokenStream::from_str(text->source)).size();
+      made += trees(TokenStream(*text)).size();
     } else {
       return false;
     }

@@ -41,7 +41,7 @@ class Level {
   static std::vector<TokenTree> read(const TokenStream::Piece& piece) {
     if (const Foreign* foreign = piece.foreign()) return foreign->source->fetch(foreign->handle);
     std::vector<TokenTree> trees;
-    TokenStream::IntoIter lexed = TokenStream::from_str(piece.text()->source).into_iter();
+    TokenStream::IntoIter lexed = TokenStream(*piece.text()).into_iter();
     while (std::optional<TokenTree> tree = lexed.next()) trees.push_back(std::move(*tree));
     return trees;
   }

@@ -45,8 +45,8 @@ TokenStream attr(std::string_view /*name*/, TokenStream args, TokenStream item) 
 // the predicate cannot be written twice, as `cfg(P)` and `cfg(not(P))`.
 TokenStream cfg_where(TokenStream predicate) {
   TokenStream inner = expand::cfg_attribute(std::move(predicate));
-  inner.extend(TokenStream::from_str("const V: bool = true; V"));
-  TokenStream block = TokenStream::from_str("const V: bool = false;");
+  inner.extend(TokenStream::from_literal("const V: bool = true; V"));
+  TokenStream block = TokenStream::from_literal("const V: bool = false;");
   block.push(Group(Delimiter::Brace, std::move(inner)));
   return TokenStream(Group(Delimiter::Brace, std::move(block)));
 }

@@ -34,16 +34,16 @@ TokenStream call(std::string name, TokenStream args) {
 // lex, and the `#` joins the allow prefix before it in one parse.
 TokenStream cfg_attr(TokenStream condition, TokenStream attributes) {
   condition.extend(std::move(attributes));
-  TokenStream meta = TokenStream::from_str("cfg_attr");
+  TokenStream meta = TokenStream::from_literal("cfg_attr");
   meta.push(Group(Delimiter::Parenthesis, std::move(condition)));
-  TokenStream out = TokenStream::from_str("#");
+  TokenStream out = TokenStream::from_literal("#");
   out.push(Group(Delimiter::Bracket, std::move(meta)));
   return out;
 }
 
 // With `all()`, the attributes apply unconditionally.
 TokenStream cfg_attr_all(TokenStream attributes) {
-  return cfg_attr(TokenStream::from_str("all(),"), std::move(attributes));
+  return cfg_attr(TokenStream::from_literal("all(),"), std::move(attributes));
 }
 
 // Where the predicate left of a selector holds.
@@ -60,8 +60,8 @@ TokenStream cfg_attr_where(TokenStream predicate, TokenStream attributes) {
 Result<TokenStream> const_where(TokenStream predicate, TokenStream item, const attr::Then& then) {
   Result<TokenStream> function = constfn::require_fn(std::move(item), then.keyword());
   if (!function) return std::move(function).error();
-  TokenStream again = TokenStream::from_str("::epochsentry::attr");
-  TokenStream arguments = TokenStream::from_str("all(),");
+  TokenStream again = TokenStream::from_literal("::epochsentry::attr");
+  TokenStream arguments = TokenStream::from_literal("all(),");
   arguments.push(Ident("const", then.keyword()));
   again.push(Group(Delimiter::Parenthesis, std::move(arguments)));
   TokenStream out = cfg_attr_where(std::move(predicate), std::move(again));
@@ -81,7 +81,7 @@ Result<Condition> selector_condition(TokenStream selector) {
 }
 
 TokenStream cfg_attribute(TokenStream predicate) {
-  TokenStream out = TokenStream::from_str("#");
+  TokenStream out = TokenStream::from_literal("#");
   out.push(Group(Delimiter::Bracket, call("cfg", std::move(predicate))));
   return out;
 }
@@ -103,7 +103,7 @@ Result<TokenStream> selector_attribute(std::string_view name, TokenStream args, 
 }
 
 TokenStream allow_incompatible_msrv(TokenStream item) {
-  TokenStream out = TokenStream::from_str("#[allow(clippy::incompatible_msrv)]");
+  TokenStream out = TokenStream::from_literal("#[allow(clippy::incompatible_msrv)]");
   out.extend(std::move(item));
   return out;
 }

@@ -14,10 +14,8 @@ TokenStream TokenStream::foreign(Foreign stream) {
   return result;
 }
 
-TokenStream TokenStream::from_str(std::string_view source) {
-  TokenStream result;
-  if (!source.empty()) result.pieces_.emplace_back(Text{source});
-  return result;
+TokenStream::TokenStream(Text text) {
+  if (!text.source.empty()) pieces_.emplace_back(text);
 }
 
 bool TokenStream::is_empty() const {
@@ -116,7 +114,7 @@ std::vector<TokenTree> lex_level(std::string_view source) {
     } else if (const std::size_t kind = OPENING.find(c); kind != std::string_view::npos) {
       const std::size_t close = closing_of(source, i);
       trees.emplace_back(
-          Group(DELIMITERS[kind], TokenStream::from_str(source.substr(next, close - next))));
+          Group(DELIMITERS[kind], TokenStream(Text{source.substr(next, close - next)})));
       i = close + 1;
     } else {
       unlexable(source);

@@ -59,7 +59,7 @@ struct Foreign {
 
 // Tokens at the call site written as source text: identifiers, punctuation and
 // delimiters, separated by spaces where a person would write them. The text is not
-// copied; the core writes string literals.
+// copied: it is a string literal, or a part of one (`TokenStream::from_literal`).
 struct Text {
   std::string_view source;
 };
@@ -75,11 +75,19 @@ class TokenStream {
   template <std::size_t N>
   static TokenStream of(TokenTree (&&trees)[N]);
   static TokenStream foreign(Foreign stream);
-  // The tokens of `source`, as the compiler's `TokenStream::from_str` makes them: at the
-  // call site, a punctuation character joint when another follows it at once. The
-  // compiler side lexes the text itself; the core reads it only where it reads back its
-  // own output, in tests, and a text it cannot lex there is an internal error.
-  static TokenStream from_str(std::string_view source);
+  // The tokens of the literal `source`, as the compiler's `TokenStream::from_str` makes
+  // them: at the call site, a punctuation character joint when another follows it at
+  // once. The stream keeps a view of the text, so only a string literal, which lives as
+  // long as the program, is taken. The compiler side lexes the text itself; the core
+  // reads it only where it reads back its own output, in tests, and a text it cannot lex
+  // there is an internal error.
+  template <std::size_t N>
+  static TokenStream from_literal(const char (&source)[N]) {
+    return TokenStream(Text{std::string_view(source, N - 1)});
+  }
+  // The stream of a text that outlives it: a piece of another stream, or text that a
+  // stand-in for the compiler keeps.
+  explicit TokenStream(Text text);
 
   bool is_empty() const;
   void push(TokenTree tree);

@@ -147,7 +147,7 @@ Result<Body> read_body(Trees& trees, const Run& head) {
   return read_unbraced(trees, head);
 }
 
-constexpr const char* CORE_CFG_SELECT = "::core::cfg_select!";
+constexpr char CORE_CFG_SELECT[] = "::core::cfg_select!";
 
 // The first release whose standard library has `cfg_select!`.
 constexpr std::uint16_t STD_CFG_SELECT = 95;
@@ -161,7 +161,7 @@ Result<TokenStream> to_the_compiler(TokenStream arms) {
                      "rustc 1." +
                          std::to_string(STD_CFG_SELECT) + " or newer");
   }
-  TokenStream out = TokenStream::from_str(CORE_CFG_SELECT);
+  TokenStream out = TokenStream::from_literal(CORE_CFG_SELECT);
   out.push(Group(Delimiter::Brace, std::move(arms)));
   return out;
 }
@@ -201,8 +201,8 @@ Result<TokenStream> expand(TokenStream input) {
     if (condition.kind == Condition::Kind::Fails) continue;
     const bool holds = condition.kind == Condition::Kind::Holds;
     if (holds && undecided.is_empty()) return std::move(arm.body);
-    undecided.extend(holds ? TokenStream::from_str("_") : std::move(condition.predicate));
-    undecided.extend(TokenStream::from_str("=>"));
+    undecided.extend(holds ? TokenStream::from_literal("_") : std::move(condition.predicate));
+    undecided.extend(TokenStream::from_literal("=>"));
     undecided.push(Group(Delimiter::Brace, std::move(arm.body)));
     if (holds) break;
   }

@@ -86,7 +86,7 @@ void outline(const TokenStream& stream, std::string& out) {
   bool glue = true;
   for (const TokenStream::Piece& piece : stream.pieces()) {
     if (const proc_macro::Text* text = piece.text()) {
-      out += (glue ? "" : " ") + text::print(TokenStream::from_str(text->source));
+      out += (glue ? "" : " ") + text::print(TokenStream(*text));
       glue = false;
       continue;
     }

@@ -132,7 +132,7 @@ class Decoder {
       case OutputTag::Text: {
         const std::optional<std::string_view> text = in.text();
         if (!text || text->empty()) return std::nullopt;
-        into.extend(TokenStream::from_str(texts_.emplace_back(*text)));
+        into.extend(TokenStream(proc_macro::Text{texts_.emplace_back(*text)}));
         return "text";
       }
       case OutputTag::Group: return group(in, into);

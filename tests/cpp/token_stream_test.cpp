@@ -4,6 +4,8 @@
 
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 #include "proc_macro.hpp"
 #include "text/held.hpp"
@@ -31,6 +33,18 @@ std::string stored(const TokenStream& stream) {
   }
   return out;
 }
+
+// Whether `from_literal` takes an argument of type `T`.
+template <typename T, typename = void>
+struct TakesText : std::false_type {};
+template <typename T>
+struct TakesText<T, std::void_t<decltype(TokenStream::from_literal(std::declval<T>()))>>
+    : std::true_type {};
+
+// A stream keeps a view of its text, so nothing that could be gone before it is taken.
+static_assert(TakesText<const char (&)[4]>::value);
+static_assert(!TakesText<std::string>::value && !TakesText<const std::string&>::value);
+static_assert(!TakesText<std::string_view>::value && !TakesText<const char*>::value);
 
 TEST(TokenStream, KeepsTreesAndForeignStreamsInOrder) {
   text::HeldStreams held;

@@ -24,6 +24,7 @@ using proc_macro::Literal;
 using proc_macro::Punct;
 using proc_macro::Spacing;
 using proc_macro::Span;
+using proc_macro::Text;
 using proc_macro::TokenStream;
 using proc_macro::TokenTree;
 
@@ -191,18 +192,18 @@ TEST(Wire, TextIsReadAsTheCompilerLexesIt) {
       "cfg_attr(all(), inline)",
   };
   for (const char* source : sources) {
-    const TokenStream text = TokenStream::from_str(source);
+    const TokenStream text = TokenStream(Text{source});
     EXPECT_EQ(text::print(text), text::print(text::lex_ok(source).stream)) << source;
     each_tree(text, [&](const TokenTree& tree) {
       EXPECT_EQ(tree.span(), Span::call_site()) << source;
       EXPECT_EQ(tree.origin(), 0u) << source;
     });
   }
-  EXPECT_TRUE(TokenStream::from_str("").is_empty());
+  EXPECT_TRUE(TokenStream::from_literal("").is_empty());
 
   const char* unlexable[] = {"a (b", "a b)", "(]", "([)]", "\"s\"", "1", "r#x\n", "é"};
   for (const char* source : unlexable) {
-    EXPECT_THROW(each_tree(TokenStream::from_str(source), [](const TokenTree&) {}), InternalError)
+    EXPECT_THROW(each_tree(TokenStream(Text{source}), [](const TokenTree&) {}), InternalError)
         << source;
   }
 }
@@ -210,10 +211,10 @@ TEST(Wire, TextIsReadAsTheCompilerLexesIt) {
 TEST(Wire, TextsSideBySideGoAsOneForTheCompilerToLex) {
   Bridge bridge;
   TokenStream item = bridge.hand_over(text::lex_ok("fn f() {}").stream);
-  TokenStream attribute = TokenStream::from_str("cfg_attr");
-  attribute.push(Group(Delimiter::Parenthesis, TokenStream::from_str("all(),")));
-  TokenStream output = TokenStream::from_str("#[allow(x)]");
-  output.extend(TokenStream::from_str("#"));
+  TokenStream attribute = TokenStream::from_literal("cfg_attr");
+  attribute.push(Group(Delimiter::Parenthesis, TokenStream::from_literal("all(),")));
+  TokenStream output = TokenStream::from_literal("#[allow(x)]");
+  output.extend(TokenStream::from_literal("#"));
   output.push(Group(Delimiter::Bracket, std::move(attribute)));
   output.extend(std::move(item));
 
