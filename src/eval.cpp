@@ -44,10 +44,11 @@ bool Expr::eval(const Version& version) const {
     case Kind::Stable: return channel == ChannelKind::Stable;
     case Kind::Beta: return channel == ChannelKind::Beta;
     case Kind::Nightly: return channel == ChannelKind::Nightly || channel == ChannelKind::Dev;
-    case Kind::Date: return channel == ChannelKind::Nightly && version.channel.date() == date();
+    case Kind::NightlyOf:
+      return channel == ChannelKind::Nightly && version.channel.date() == date();
     case Kind::Since: return reaches(version, bound());
     case Kind::Before: return !reaches(version, bound());
-    case Kind::Release: return channel == ChannelKind::Stable && matches(version, release());
+    case Kind::StableOf: return channel == ChannelKind::Stable && matches(version, release());
     case Kind::Not: return !operand().eval(version);
     case Kind::Any:
       for (const Expr& child : children()) {

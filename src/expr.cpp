@@ -134,11 +134,11 @@ Result<Expr> parse_cfg(const Ident& keyword, Cursor& cursor) {
 Result<Expr> parse_keyword(const Ident& keyword, Cursor& cursor, int depth) {
   const std::string& word = keyword.text();
   if (word == "stable") {
-    return optional_argument(keyword, cursor, release::parse, Expr::release, Expr::stable());
+    return optional_argument(keyword, cursor, release::parse, Expr::stable_of, Expr::stable());
   }
   if (word == "beta") return Expr::beta();
   if (word == "nightly") {
-    return optional_argument(keyword, cursor, date::parse, Expr::date, Expr::nightly());
+    return optional_argument(keyword, cursor, date::parse, Expr::nightly_of, Expr::nightly());
   }
   if (word == "since") return required_argument(keyword, cursor, bound::parse, Expr::since);
   if (word == "before") return required_argument(keyword, cursor, bound::parse, Expr::before);

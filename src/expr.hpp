@@ -20,10 +20,10 @@ class Expr {
     Stable,
     Beta,
     Nightly,
-    Date,
+    NightlyOf,
     Since,
     Before,
-    Release,
+    StableOf,
     Not,
     Any,
     All,
@@ -34,11 +34,15 @@ class Expr {
   static Expr stable() { return Expr(Kind::Stable); }
   static Expr beta() { return Expr(Kind::Beta); }
   static Expr nightly() { return Expr(Kind::Nightly); }
-  static Expr date(epochsentry::Date date) { return Expr(Kind::Date, Bound::date(date)); }
+  // `nightly(DATE)`: the nightly of that date.
+  static Expr nightly_of(epochsentry::Date date) {
+    return Expr(Kind::NightlyOf, Bound::date(date));
+  }
   static Expr since(Bound bound) { return Expr(Kind::Since, bound); }
   static Expr before(Bound bound) { return Expr(Kind::Before, bound); }
-  static Expr release(epochsentry::Release release) {
-    return Expr(Kind::Release, Bound::release(release));
+  // `stable(RELEASE)`: a stable compiler of that release.
+  static Expr stable_of(epochsentry::Release release) {
+    return Expr(Kind::StableOf, Bound::release(release));
   }
   static Expr negation(Expr operand);
   static Expr any(std::vector<Expr> children) { return Expr(Kind::Any, std::move(children)); }
@@ -76,8 +80,8 @@ class Expr {
   Expr(Kind kind, std::vector<Expr> children);
 
   // A tagged struct rather than a `std::variant`, whose machinery costs every user compile
-  // time and, unoptimised, run time. The date of `Date` and the release of `Release` are
-  // held as bounds, beside those of `Since` and `Before`.
+  // time and, unoptimised, run time. The date of `NightlyOf` and the release of `StableOf`
+  // are held as bounds, beside those of `Since` and `Before`.
   Kind kind_;
   bool has_cfg_leaf_ = false;
   Bound bound_ = Bound::date({});

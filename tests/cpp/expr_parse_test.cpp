@@ -64,13 +64,13 @@ TEST_F(ExprParse, EachVariantComesFromItsForm) {
   };
   const Case cases[] = {
       {"stable", Expr::stable(), ""},
-      {"stable(1.34)", Expr::release(rel(34)), ""},
-      {"stable(1.31.2)", Expr::release(rel(31, 2)), ""},
-      {"stable(1.34,)", Expr::release(rel(34)), ""},
+      {"stable(1.34)", Expr::stable_of(rel(34)), ""},
+      {"stable(1.31.2)", Expr::stable_of(rel(31, 2)), ""},
+      {"stable(1.34,)", Expr::stable_of(rel(34)), ""},
       {"beta", Expr::beta(), ""},
       {"nightly", Expr::nightly(), ""},
-      {"nightly(2025-01-01)", Expr::date({2025, 1, 1}), ""},
-      {"nightly(2025-01-01,)", Expr::date({2025, 1, 1}), ""},
+      {"nightly(2025-01-01)", Expr::nightly_of({2025, 1, 1}), ""},
+      {"nightly(2025-01-01,)", Expr::nightly_of({2025, 1, 1}), ""},
       {"since(1.34)", since(rel(34)), ""},
       {"since(1.31.2,)", since(rel(31, 2)), ""},
       {"since(2025-01-01)", since(Date{2025, 1, 1}), ""},
@@ -86,7 +86,8 @@ TEST_F(ExprParse, EachVariantComesFromItsForm) {
       {"all(stable)", Expr::all(list({Expr::stable()})), ""},
       {"all(since(1.31), before(1.34))", Expr::all(list({since(rel(31)), before(rel(34))})), ""},
       {"any(not(beta), all(), nightly(2025-02-25))",
-       Expr::any(list({Expr::negation(Expr::beta()), Expr::all({}), Expr::date({2025, 2, 25})})),
+       Expr::any(
+           list({Expr::negation(Expr::beta()), Expr::all({}), Expr::nightly_of({2025, 2, 25})})),
        ""},
       // What follows a selector is the caller's: only a parenthesized group is an argument,
       // and `beta` takes none.

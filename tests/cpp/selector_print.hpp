@@ -35,8 +35,8 @@ inline void PrintTo(const Expr& expr, std::ostream* out) {
     case Expr::Kind::Stable: *out << "Stable"; return;
     case Expr::Kind::Beta: *out << "Beta"; return;
     case Expr::Kind::Nightly: *out << "Nightly"; return;
-    case Expr::Kind::Date:
-      *out << "Date(";
+    case Expr::Kind::NightlyOf:
+      *out << "NightlyOf(";
       PrintTo(expr.date(), out);
       break;
     case Expr::Kind::Since:
@@ -47,8 +47,8 @@ inline void PrintTo(const Expr& expr, std::ostream* out) {
       *out << "Before(";
       PrintTo(expr.bound(), out);
       break;
-    case Expr::Kind::Release:
-      *out << "Release(";
+    case Expr::Kind::StableOf:
+      *out << "StableOf(";
       PrintTo(expr.release(), out);
       break;
     case Expr::Kind::Not:
