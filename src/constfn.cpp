@@ -20,9 +20,9 @@ namespace {
 // is known whether `fn` follows them.
 class Pending {
  public:
-  Qualifiers rank() const { return rank_; }
+  QualifierRank rank() const { return rank_; }
 
-  void join(TokenTree tree, Qualifiers rank) {
+  void join(TokenTree tree, QualifierRank rank) {
     trees_.push_back(std::move(tree));
     rank_ = rank;
   }
@@ -30,31 +30,31 @@ class Pending {
   void flush_into(TokenStream& out) {
     for (TokenTree& tree : trees_) out.push(std::move(tree));
     trees_.clear();
-    rank_ = Qualifiers::None;
+    rank_ = QualifierRank::None;
   }
 
  private:
   std::vector<TokenTree> trees_;
-  Qualifiers rank_ = Qualifiers::None;
+  QualifierRank rank_ = QualifierRank::None;
 };
 
 // Any literal right after `extern` is taken as its ABI; the compiler judges its kind.
-Qualifiers rank_of(const TokenTree& tree, Qualifiers current) {
+QualifierRank rank_of(const TokenTree& tree, QualifierRank current) {
   if (const Ident* ident = tree.ident()) return from_ident(*ident);
-  if (tree.literal() != nullptr && current == Qualifiers::Extern) return Qualifiers::Abi;
-  return Qualifiers::None;
+  if (tree.literal() != nullptr && current == QualifierRank::Extern) return QualifierRank::Abi;
+  return QualifierRank::None;
 }
 
 Error not_a_function(Span const_span) { return Error::at(const_span, "only allowed on a fn item"); }
 
 }  // namespace
 
-Qualifiers from_ident(const Ident& ident) {
+QualifierRank from_ident(const Ident& ident) {
   const std::string& text = ident.text();
-  if (text == "async") return Qualifiers::Async;
-  if (text == "unsafe") return Qualifiers::Unsafe;
-  if (text == "extern") return Qualifiers::Extern;
-  return Qualifiers::None;
+  if (text == "async") return QualifierRank::Async;
+  if (text == "unsafe") return QualifierRank::Unsafe;
+  if (text == "extern") return QualifierRank::Extern;
+  return QualifierRank::None;
 }
 
 Result<TokenStream> insert_const(TokenStream item, Span const_span) {
@@ -69,7 +69,7 @@ Result<TokenStream> insert_const(TokenStream item, Span const_span) {
       out.extend_from(cursor);
       return out;
     }
-    const Qualifiers rank = rank_of(*tree, pending.rank());
+    const QualifierRank rank = rank_of(*tree, pending.rank());
     if (rank > pending.rank()) {
       pending.join(std::move(*tree), rank);
       continue;

@@ -11,13 +11,13 @@ namespace epochsentry {
 
 // The rank of a function qualifier. Qualifiers are held back only while their ranks
 // strictly rise, which is the order the language allows them in.
-enum class Qualifiers : std::uint8_t { None, Async, Unsafe, Extern, Abi };
+enum class QualifierRank : std::uint8_t { None, Async, Unsafe, Extern, Abi };
 
 namespace constfn {
 
 // The rank an identifier has as a qualifier; never `Abi`, which only a literal after
 // `extern` has. A raw identifier (`r#async`) is no qualifier.
-Qualifiers from_ident(const proc_macro::Ident& ident);
+QualifierRank from_ident(const proc_macro::Ident& ident);
 
 // The item with `const` (spanned at `const_span`) inserted before the qualifiers of its
 // first top-level `fn`, invisible groups dissolved at the top level; an error at

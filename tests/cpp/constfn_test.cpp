@@ -111,12 +111,13 @@ TEST(InsertConst, ItemWithoutTopLevelFnIsRejectedAtTheConst) {
   }
 }
 
-TEST(Qualifiers, FromIdentComparesTheTextExactly) {
-  const std::pair<const char*, Qualifiers> cases[] = {
-      {"async", Qualifiers::Async},  {"unsafe", Qualifiers::Unsafe}, {"extern", Qualifiers::Extern},
-      {"r#async", Qualifiers::None}, {"r#unsafe", Qualifiers::None}, {"r#extern", Qualifiers::None},
-      {"Async", Qualifiers::None},   {"const", Qualifiers::None},    {"fn", Qualifiers::None},
-      {"pub", Qualifiers::None},
+TEST(QualifierRank, FromIdentComparesTheTextExactly) {
+  const std::pair<const char*, QualifierRank> cases[] = {
+      {"async", QualifierRank::Async},   {"unsafe", QualifierRank::Unsafe},
+      {"extern", QualifierRank::Extern}, {"r#async", QualifierRank::None},
+      {"r#unsafe", QualifierRank::None}, {"r#extern", QualifierRank::None},
+      {"Async", QualifierRank::None},    {"const", QualifierRank::None},
+      {"fn", QualifierRank::None},       {"pub", QualifierRank::None},
   };
   for (const auto& [text, rank] : cases) {
     EXPECT_EQ(constfn::from_ident(Ident(text, Span::call_site())), rank) << text;
