@@ -26,11 +26,12 @@ constexpr std::string_view OPEN_INVISIBLE = "\u00ab";   // «
 constexpr std::string_view CLOSE_INVISIBLE = "\u00bb";  // »
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_ident_start(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
-         static_cast<unsigned char>(c) >= 0x80;
+// Source text may hold identifiers in any script, as the compiler hands them over; the
+// library itself makes only ASCII ones. Any byte of a UTF-8 sequence counts.
+bool starts_source_ident(char c) {
+  return proc_macro::is_ident_start(c) || static_cast<unsigned char>(c) >= 0x80;
 }
-bool is_ident_continue(char c) { return is_ident_start(c) || is_digit(c); }
+bool continues_source_ident(char c) { return starts_source_ident(c) || is_digit(c); }
 bool is_hex_digit(char c) {
   return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -119,7 +120,7 @@ class Lexer {
     }
     if (is_digit(c)) return literal(pos_, number());
     if (std::size_t end = prefixed_literal(); end != 0) return literal(pos_, end);
-    if (is_ident_start(c)) return ident();
+    if (starts_source_ident(c)) return ident();
     if (is_punct_char(c)) return punct();
     return false;
   }
@@ -173,8 +174,8 @@ class Lexer {
     const auto mark = [&](std::size_t j) {
       return src_.substr(j, 2) == OPEN_INVISIBLE || src_.substr(j, 2) == CLOSE_INVISIBLE;
     };
-    if (!is_ident_start(at(i)) || mark(i)) return i;
-    while (is_ident_continue(at(i)) && !mark(i)) ++i;
+    if (!starts_source_ident(at(i)) || mark(i)) return i;
+    while (continues_source_ident(at(i)) && !mark(i)) ++i;
     return i;
   }
 
@@ -223,7 +224,7 @@ class Lexer {
     std::size_t width = 1;
     while ((static_cast<unsigned char>(at(i + width)) & 0xc0) == 0x80) ++width;
     if (at(i + width) == '\'') return literal(begin, i + width + 1);
-    if (!is_ident_start(at(i))) return false;
+    if (!starts_source_ident(at(i))) return false;
     push(Punct('\'', Spacing::Joint, span(begin, begin + 1), 0));
     ++pos_;
     return ident();
@@ -237,7 +238,7 @@ class Lexer {
     if (radix) return i;
     // One fraction at most: `1.31.2` is `1.31`, `.`, `2`; `1..2` and `1.max` keep the `.`
     // for what follows.
-    if (at(i) == '.' && at(i + 1) != '.' && !is_ident_start(at(i + 1))) {
+    if (at(i) == '.' && at(i + 1) != '.' && !starts_source_ident(at(i + 1))) {
       ++i;
       while (is_digit(at(i)) || at(i) == '_') ++i;
     }
@@ -251,8 +252,9 @@ class Lexer {
 
   bool ident() {
     const std::size_t begin = pos_;
-    if (starts("r#") && is_ident_start(at(pos_ + 2))) pos_ += 2;
-    while (is_ident_continue(at(pos_)) && !starts(OPEN_INVISIBLE) && !starts(CLOSE_INVISIBLE)) {
+    if (starts("r#") && starts_source_ident(at(pos_ + 2))) pos_ += 2;
+    while (continues_source_ident(at(pos_)) && !starts(OPEN_INVISIBLE) &&
+           !starts(CLOSE_INVISIBLE)) {
       ++pos_;
     }
     push(Ident(std::string(src_.substr(begin, pos_ - begin)), span(begin, pos_)));
