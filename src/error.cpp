@@ -3,6 +3,8 @@
 #include <optional>
 #include <utility>
 
+#include "result.hpp"
+
 namespace epochsentry {
 
 using proc_macro::Delimiter;
@@ -46,6 +48,13 @@ TokenStream Error::into_compile_error() && {
   out.push(std::move(bang));
   out.push(std::move(braces));
   return out;
+}
+
+void result_misread(const Error* error) {
+  if (error == nullptr)
+    proc_macro::internal_error("the error of a result that holds a value was read");
+  proc_macro::internal_error("the value of a result that holds an error was read: " +
+                             error->message());
 }
 
 }  // namespace epochsentry

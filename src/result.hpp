@@ -8,6 +8,11 @@
 
 namespace epochsentry {
 
+// Ends the invocation when a result's value is read but it holds `error`, or its error is
+// read (`error` null) but it holds a value. Out of line, so that each `Result<T>` compiles
+// to a test and a call.
+[[noreturn]] void result_misread(const Error* error);
+
 // A tagged union written out rather than a `std::variant` or a pair of `std::optional`s,
 // whose machinery every user compiles and, unoptimised, runs at each step of a macro.
 // Results are returned, not kept: they move and never copy.
@@ -37,14 +42,28 @@ class [[nodiscard]] Result {
   bool ok() const { return ok_; }
   explicit operator bool() const { return ok_; }
 
-  // The value of a result that is `ok()`; the error of one that is not.
-  T& value() & { return value_; }
-  T&& value() && { return std::move(value_); }
-  T& operator*() & { return value_; }
-  T* operator->() { return &value_; }
-  Error&& error() && { return std::move(error_); }
+  // The value of a result that is `ok()`; the error of one that is not. Reading the other
+  // is the library's own fault: where assertions are on, it ends the invocation with an
+  // internal error rather than read a member that is not there.
+  T& value() & { return checked_value(); }
+  T&& value() && { return std::move(checked_value()); }
+  T& operator*() & { return checked_value(); }
+  T* operator->() { return &checked_value(); }
+  Error&& error() && {
+#ifndef NDEBUG
+    if (ok_) result_misread(nullptr);
+#endif
+    return std::move(error_);
+  }
 
  private:
+  T& checked_value() {
+#ifndef NDEBUG
+    if (!ok_) result_misread(&error_);
+#endif
+    return value_;
+  }
+
   bool ok_;
   union {
     T value_;
