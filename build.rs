@@ -12,7 +12,7 @@ mod report;
 
 /// The core's optimisation level in a profile that leaves it at 0, as cargo's profiles do
 /// for proc macros: the least that a clean build and the expansions of a debug build cost
-/// together (measured in the README's benchmark section). `CXXFLAGS` come after it.
+/// together (measured in bench/RESULTS.md). `CXXFLAGS` come after it.
 const CORE_OPT_LEVEL: &str = "g";
 
 /// Most translation units compiled at once: each parses the standard headers again, and
