@@ -1,4 +1,4 @@
-//! A tour of the eleven macros: each item below exists in the variants a real crate would
+//! A tour of the macros: each item below exists in the variants a real crate would
 //! write, and the program prints which of them this compiler got.
 //!
 //! Run it with `cargo run --example tour` (and `cargo +nightly run --example tour`).

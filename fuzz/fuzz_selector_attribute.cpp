@@ -1,4 +1,4 @@
-// The eight selector attributes on arbitrary arguments and items. Each output is an error
+// The selector attributes on arbitrary arguments and items. Each output is an error
 // alone, nothing, or the item unchanged behind the allow prefix; the item is never read;
 // `since(B)` and `before(B)` never agree, for the built compiler and for others; `not`,
 // `any` and `all` agree with `cfg!` of their arguments.

@@ -11,7 +11,7 @@
 
 namespace epochsentry::attr {
 
-// A tagged struct rather than a `std::variant`, whose machinery every user would compile.
+// A tagged struct (ARCHITECTURE.md, "Sum types").
 class Then {
  public:
   enum class Kind : std::uint8_t { Const, Attributes };

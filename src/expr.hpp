@@ -79,9 +79,8 @@ class Expr {
   Expr(Kind kind, Bound bound) : kind_(kind), bound_(bound) {}
   Expr(Kind kind, std::vector<Expr> children);
 
-  // A tagged struct rather than a `std::variant`, whose machinery costs every user compile
-  // time and, unoptimised, run time. The date of `NightlyOf` and the release of `StableOf`
-  // are held as bounds, beside those of `Since` and `Before`.
+  // A tagged struct (ARCHITECTURE.md, "Sum types"). The date of `NightlyOf` and the
+  // release of `StableOf` are held as bounds, beside those of `Since` and `Before`.
   Kind kind_;
   bool has_cfg_leaf_ = false;
   Bound bound_ = Bound::date({});

@@ -1,5 +1,5 @@
 //! Keep, drop or alter items according to the version and release channel of the compiler
-//! that builds your crate: nine attributes and the `cfg!` and `cfg_select!` macros, with no
+//! that builds your crate: attributes and the `cfg!` and `cfg_select!` macros, with no
 //! build script of your own.
 //!
 //! ```

@@ -185,9 +185,8 @@ class Literal {
   Origin origin_;
 };
 
-// One of the four kinds of token. A tagged union written out rather than a
-// `std::variant`: trees are moved at every step of every macro, and the variant's
-// machinery made the core markedly slower to compile and, unoptimised, to run.
+// One of the four kinds of token: a tagged union, as ARCHITECTURE.md's "Sum types" says
+// why.
 class TokenTree {
  public:
   enum class Kind : std::uint8_t { Group, Ident, Punct, Literal };

@@ -13,9 +13,8 @@ namespace epochsentry {
 // to a test and a call.
 [[noreturn]] void result_misread(const Error* error);
 
-// A tagged union written out rather than a `std::variant` or a pair of `std::optional`s,
-// whose machinery every user compiles and, unoptimised, runs at each step of a macro.
-// Results are returned, not kept: they move and never copy.
+// A tagged union (ARCHITECTURE.md, "Sum types"). Results are returned, not kept: they move
+// and never copy.
 template <typename T>
 class [[nodiscard]] Result {
  public:

@@ -347,8 +347,9 @@ TEST_F(ExprParse, AMillionLevelsDeepStopsAtTheBound) {
   EXPECT_EQ(source.fetched, static_cast<std::uint32_t>(expr::MAX_DEPTH) + 1);
 }
 
-// Until a fuzz target exists: every stream of up to four tokens over a small alphabet gives
-// a tree or one of the system's messages, pointing at the input or the call site.
+// Every stream of up to four tokens over a small alphabet gives a tree or one of the
+// system's messages, pointing at the input or the call site: the fuzz targets' property,
+// over every short input rather than a sample.
 TEST_F(ExprParse, EveryShortTokenStreamGivesATreeOrAnError) {
   const text::Lexed lexed = text::lex_ok(
       "stable beta nightly since before not any all "
