@@ -1,17 +1,20 @@
 // `attr` on arbitrary arguments and items. Its output is an error alone, the item as it
 // came, or behind the allow prefix the item with `#[cfg_attr(all(), <the rest of the
-// arguments>)]` in front or with `const` before the qualifiers pending at its first
-// top-level `fn`.
+// arguments>)]` (`#[cfg_attr(P, ...)]` with a predicate left to the compiler) in front or
+// with `const` before the qualifiers pending at its first top-level `fn`; `const` left to a
+// predicate goes back to `attr` through `cfg_attr`.
 // Which one agrees with `cfg!` of the selector (the arguments up to their first top-level
 // comma), and only `const` reads the item.
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "check.hpp"
 #include "entry.hpp"
 #include "invocation.hpp"
 #include "shapes.hpp"
+#include "text/lex.hpp"
 
 namespace epochsentry::fuzz {
 namespace {
@@ -21,7 +24,7 @@ using proc_macro::Span;
 using proc_macro::TokenStream;
 using proc_macro::TokenTree;
 
-enum class Outcome { Error, Unchanged, Attributes, Const };
+enum class Outcome { Error, Unchanged, Attributes, Const, ConstWhere };
 
 constexpr const char* NO_FN = "only allowed on a fn item";
 
@@ -44,10 +47,26 @@ Args split(const TokenStream& args) {
   return {flat, std::nullopt};
 }
 
-void require_cfg(const Trees& selector, bool holds) {
+// `cfg!` of the selector decides it as `kind`, with `predicate` left when it is left.
+void require_cfg(const Trees& selector, Decision::Kind kind, const Trees& predicate,
+                 const std::set<std::uint32_t>& spans) {
   const Trees output = trees(entry::expand(Macro::Cfg, stream(selector), TokenStream()));
-  require(output.size() == 1 && output[0].is_ident(holds ? "true" : "false"),
+  const Decision decision = cfg_decision(output, spans);
+  require(decision.kind == kind && same(decision.predicate, predicate),
           "`attr` decides its selector as `cfg!` does", [&] { return show(selector); });
+}
+
+// `#[cfg_attr(P, rest)]` made here at `at`, split at the first comma at its top level,
+// which no predicate has.
+std::optional<std::pair<Trees, Trees>> cfg_attr_where(const Trees& output, std::size_t at) {
+  const std::optional<Trees> inner = attribute_arguments(output, at, "cfg_attr");
+  if (!inner) return std::nullopt;
+  for (std::size_t i = 0; i < inner->size(); ++i) {
+    if ((*inner)[i].is_punct(',') && made_here((*inner)[i])) {
+      return std::make_pair(slice(*inner, 0, i), slice(*inner, i + 1, inner->size()));
+    }
+  }
+  return std::nullopt;
 }
 
 // The then-part is `const`, with one comma after it at most.
@@ -98,6 +117,25 @@ void check_const(const Trees& output, const Trees& item, Span keyword) {
       "the inserted `const` is new, with the span of the `const` in the arguments", seen);
 }
 
+// `const` left to the predicate: the item once, as `const` reads it, behind
+// `#[cfg_attr(P, ::epochsentry::attr(all(), const))]`, the `const` spanned as in the
+// arguments, for the compiler to hand back to `attr` where `P` holds.
+void check_const_where(const Trees& output, const Invocation& in, Span keyword,
+                       const Trees& selector) {
+  static const Trees again = trees(text::lex_ok("::epochsentry::attr(all(), const)").stream);
+  const auto seen = [&] { return show(output); };
+  const std::optional<std::pair<Trees, Trees>> parts = cfg_attr_where(output, 0);
+  require(parts && same(parts->second, again, Spans::Ignored),
+          "`const` left to a predicate goes back to `attr` through `cfg_attr`", seen);
+  const Trees arguments = trees(parts->second.back().group()->stream());
+  require(arguments.back().span() == keyword, "the `const` handed on is the arguments' own", seen);
+  require(same(slice(output, 2, output.size()), dissolved(in.item)),
+          "the item follows as `const` reads it", seen);
+  require(const_position(dissolved(in.item)).has_value(),
+          "`const` is left to a predicate only on an item with a top-level `fn`", seen);
+  require_cfg(selector, Decision::Kind::Predicate, parts->first, in.spans);
+}
+
 Outcome outcome(const Trees& output, const Invocation& in) {
   if (compile_error_message(output, in.spans)) return Outcome::Error;
   const Args args = split(in.args);
@@ -109,19 +147,32 @@ Outcome outcome(const Trees& output, const Invocation& in) {
 
   const Trees item = trees(in.item);
   if (same(output, item)) {
-    require_cfg(args.selector, false);
+    require_cfg(args.selector, Decision::Kind::Fails, {}, in.spans);
     return Outcome::Unchanged;
   }
+  if (keyword && !has_allow_prefix(output)) {
+    check_const_where(output, in, *keyword, args.selector);
+    return Outcome::ConstWhere;
+  }
   require(has_allow_prefix(output), "what `attr` adds stands behind the allow prefix", seen);
-  require_cfg(args.selector, true);
   const Trees rest = slice(output, ALLOW_PREFIX_TREES, output.size());
   if (keyword) {
+    require_cfg(args.selector, Decision::Kind::Holds, {}, in.spans);
     check_const(rest, dissolved(in.item), *keyword);
     return Outcome::Const;
   }
-  const std::optional<Trees> attributes = cfg_attr_attributes(rest, 0);
-  require(attributes && same(*attributes, *args.then) && same(slice(rest, 2, rest.size()), item),
-          "the then-part goes to `cfg_attr` in front of the unchanged item", seen);
+  if (const std::optional<Trees> attributes = cfg_attr_attributes(rest, 0)) {
+    require_cfg(args.selector, Decision::Kind::Holds, {}, in.spans);
+    require(same(*attributes, *args.then) && same(slice(rest, 2, rest.size()), item),
+            "the then-part goes to `cfg_attr` in front of the unchanged item", seen);
+    return Outcome::Attributes;
+  }
+  const std::optional<std::pair<Trees, Trees>> parts = cfg_attr_where(rest, 0);
+  require(parts && same(parts->second, *args.then) && same(slice(rest, 2, rest.size()), item),
+          "the then-part goes to `cfg_attr` under the predicate left, in front of the unchanged "
+          "item",
+          seen);
+  require_cfg(args.selector, Decision::Kind::Predicate, parts->first, in.spans);
   return Outcome::Attributes;
 }
 
@@ -136,7 +187,8 @@ void test_one(const Invocation& in) {
   const bool no_fn = compile_error_message(out, in.spans) == std::string(NO_FN);
   if (no_fn) require(!const_position(dissolved(in.item)), "an item with a `fn` takes `const`");
   if (fetched != 0) {
-    require(result == Outcome::Const || no_fn, "only `const` reads the item");
+    require(result == Outcome::Const || result == Outcome::ConstWhere || no_fn,
+            "only `const` reads the item");
   } else if (result == Outcome::Unchanged || result == Outcome::Attributes) {
     const std::size_t before = result == Outcome::Unchanged ? 0 : ALLOW_PREFIX_TREES + 2;
     require(item.ends_output(output, before), "an item left as it is goes back as it came");

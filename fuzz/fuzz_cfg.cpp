@@ -27,7 +27,7 @@ using proc_macro::Span;
 using proc_macro::TokenStream;
 
 struct Outcome {
-  std::optional<bool> holds;
+  std::optional<Decision> decision;
   std::string message;  // when it does not parse
 };
 
@@ -36,10 +36,7 @@ Outcome cfg(const TokenStream& input, const std::set<std::uint32_t>& spans) {
   if (std::optional<std::string> message = compile_error_message(output, spans)) {
     return {std::nullopt, std::move(*message)};
   }
-  const bool boolean = output.size() == 1 && made_here(output[0]) &&
-                       (output[0].is_ident("true") || output[0].is_ident("false"));
-  require(boolean, "`cfg!` gives `true`, `false` or an error alone", [&] { return show(output); });
-  return {output[0].is_ident("true"), ""};
+  return {cfg_decision(output, spans), ""};
 }
 
 TokenStream around(const char* keyword, TokenStream inner) {
@@ -48,18 +45,35 @@ TokenStream around(const char* keyword, TokenStream inner) {
   return out;
 }
 
-void check_wrapped(const TokenStream& input, bool holds, const std::set<std::uint32_t>& spans) {
-  const std::pair<TokenStream, bool> wrapped[] = {
-      {around("not", input), !holds},
-      {around("any", input), holds},
-      {around("all", input), holds},
-      {around("not", around("not", input)), holds},
+Decision negated(const Decision& decision) {
+  switch (decision.kind) {
+    case Decision::Kind::Holds: return {Decision::Kind::Fails, {}};
+    case Decision::Kind::Fails: return {Decision::Kind::Holds, {}};
+    case Decision::Kind::Predicate:
+      return {Decision::Kind::Predicate, wrapped("not", decision.predicate)};
+  }
+  return decision;
+}
+
+bool same_decision(const Decision& a, const Decision& b) {
+  return a.kind == b.kind && same(a.predicate, b.predicate);
+}
+
+void check_wrapped(const TokenStream& input, const Decision& decision,
+                   const std::set<std::uint32_t>& spans) {
+  const std::pair<TokenStream, Decision> wrapped[] = {
+      {around("not", input), negated(decision)},
+      {around("any", input), decision},
+      {around("all", input), decision},
+      {around("not", around("not", input)), negated(negated(decision))},
   };
   for (const auto& [selector, expected] : wrapped) {
     const Outcome got = cfg(selector, spans);
-    require(got.holds == expected || (!got.holds && got.message == expr::nesting_message()),
-            "`not`, `any` and `all` around a selector decide as it does",
-            [&] { return got.message; });
+    require((got.decision && same_decision(*got.decision, expected)) ||
+                (!got.decision && got.message == expr::nesting_message()),
+            "`not`, `any` and `all` around a selector decide as it does, a predicate left "
+            "wrapped in `not` or as it is",
+            [&] { return got.decision ? show(got.decision->predicate) : got.message; });
   }
 }
 
@@ -91,8 +105,8 @@ void test_one(std::string_view bytes) {
       trees(entry::expand(Macro::Cfg, TokenStream(Group(Delimiter::None, input)), TokenStream()));
   require(same(plain, invisible), "an invisible group around the input changes nothing",
           [&] { return show(plain) + " / " + show(invisible); });
-  if (!outcome.holds) return;
-  check_wrapped(input, *outcome.holds, spans);
+  if (!outcome.decision) return;
+  check_wrapped(input, *outcome.decision, spans);
   check_token_after(input, spans);
 }
 

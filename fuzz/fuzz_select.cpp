@@ -1,10 +1,12 @@
 // `cfg_select!` on arbitrary tokens, handed over as the compiler does, each group's contents
-// held until fetched. Its output is an error alone, or input tokens unchanged: a run of the
-// top-level trees or the contents of one top-level brace group, never fetched. Around the
+// held until fetched. Its output is an error alone, input tokens unchanged (a run of the
+// top-level trees or the contents of one top-level brace group, never fetched), or the arms
+// left undecided for `::core::cfg_select!`. Around the
 // input: `_ => { input }` gives the input back unread, an arm not taken leaves it unread,
 // `since(1.0) => input, _ => x` and `_ => input` give an input with no `=` at its top level
 // back tree for tree, and `input => {}` reports what `cfg!(input)` reports, at the same
-// tokens, with `=>` in place of the end of the input.
+// tokens, with `=>` in place of the end of the input, or its predicate in the arm it leaves
+// to the standard library.
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -17,6 +19,7 @@
 #include "shapes.hpp"
 #include "text/held.hpp"
 #include "text/lex.hpp"
+#include "version.hpp"
 
 namespace epochsentry::fuzz {
 namespace {
@@ -77,6 +80,20 @@ bool is_run_of(const Trees& output, const Trees& input) {
   return false;
 }
 
+// The arms of `::core::cfg_select! { arms }` made here: the arms left to the compiler.
+std::optional<Trees> arms_for_std(const Trees& output) {
+  static const Trees path = trees(text::lex_ok("::core::cfg_select!").stream);
+  if (output.size() != path.size() + 1) return std::nullopt;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (!same(output[i], path[i], Spans::Ignored) || !made_here(output[i])) return std::nullopt;
+  }
+  const TokenTree& arms = output.back();
+  if (!arms.is_group(Delimiter::Brace) || arms.span() != Span::call_site() || arms.origin() != 0) {
+    return std::nullopt;
+  }
+  return trees(arms.group()->stream());
+}
+
 // The input itself as the invocation: no top-level brace group is ever entered, and what
 // comes back is an error or input trees as they came.
 void check_invocation(const TokenStream& input, const std::set<std::uint32_t>& spans) {
@@ -88,7 +105,7 @@ void check_invocation(const TokenStream& input, const std::set<std::uint32_t>& s
     require(!held.contents_fetched(*tree.group()), "no brace group at the top level is read");
   }
   const Trees out = trees(output);
-  if (compile_error_message(out, spans) || is_run_of(out, top)) return;
+  if (compile_error_message(out, spans) || is_run_of(out, top) || arms_for_std(out)) return;
   for (const TokenTree& tree : top) {
     if (tree.is_group(Delimiter::Brace) && same(out, trees(tree.group()->stream()))) return;
   }
@@ -146,9 +163,26 @@ void check_selector(const TokenStream& input, std::set<std::uint32_t> spans) {
   const std::optional<std::string> cfg_error = compile_error_message(cfg, spans);
   const auto seen = [&] { return show(cfg) + " / " + show(select); };
   if (!cfg_error) {
-    const bool holds = cfg.size() == 1 && cfg[0].is_ident("true");
-    require(holds ? select.empty() : select_error && select_error->rfind("none of", 0) == 0,
-            "an arm is taken exactly when `cfg!` of its selector is `true`", seen);
+    const Decision decision = cfg_decision(cfg, spans);
+    if (decision.kind != Decision::Kind::Predicate) {
+      const bool holds = decision.kind == Decision::Kind::Holds;
+      require(holds ? select.empty() : select_error && select_error->rfind("none of", 0) == 0,
+              "an arm is taken exactly when `cfg!` of its selector is `true`", seen);
+      return;
+    }
+    if (BUILD_VERSION.minor < 95) {
+      require(select_error && select_error->find("needs rustc 1.95") != std::string::npos,
+              "an arm left undecided needs the standard library's `cfg_select!`", seen);
+      return;
+    }
+    Trees expected = decision.predicate;
+    expected.insert(expected.end(), {Punct('=', Spacing::Joint), Punct('>', Spacing::Alone),
+                                     Group(Delimiter::Brace, TokenStream())});
+    const std::optional<Trees> arms = arms_for_std(select);
+    require(arms && same(*arms, expected),
+            "an arm left undecided goes to the standard library's `cfg_select!` with the "
+            "predicate of `cfg!`",
+            seen);
     return;
   }
   // A token after the whole selector stands at the top level; inside a group it is

@@ -1,5 +1,6 @@
 // The selector attributes on arbitrary arguments and items. Each output is an error
-// alone, nothing, or the item unchanged behind the allow prefix; the item is never read;
+// alone, nothing, or the item unchanged behind the allow prefix, with `#[cfg(P)]` where a
+// predicate is left to the compiler; the item is never read;
 // `since(B)` and `before(B)` never agree, for the built compiler and for others; `not`,
 // `any` and `all` agree with `cfg!` of their arguments.
 #include <algorithm>
@@ -27,21 +28,34 @@ using proc_macro::Span;
 using proc_macro::TokenStream;
 
 struct Outcome {
-  enum class Kind { Error, Dropped, Kept } kind = Kind::Dropped;
+  enum class Kind { Error, Dropped, Kept, Left } kind = Kind::Dropped;
   std::string message;
+  Trees predicate;  // for `Left`
 };
 
+// What stands in front of the item: the allow prefix, then `#[cfg(P)]` for a selector left
+// to the compiler.
+std::size_t trees_before(const Outcome& outcome) {
+  return ALLOW_PREFIX_TREES + (outcome.kind == Outcome::Kind::Left ? 2 : 0);
+}
+
 Outcome outcome(const Trees& output, const Invocation& in) {
-  if (output.empty()) return {Outcome::Kind::Dropped, ""};
+  if (output.empty()) return {Outcome::Kind::Dropped, "", {}};
   if (std::optional<std::string> message = compile_error_message(output, in.spans)) {
-    return {Outcome::Kind::Error, std::move(*message)};
+    return {Outcome::Kind::Error, std::move(*message), {}};
+  }
+  Outcome result{Outcome::Kind::Kept, "", {}};
+  if (std::optional<Trees> predicate = attribute_arguments(output, ALLOW_PREFIX_TREES, "cfg")) {
+    result = {Outcome::Kind::Left, "", std::move(*predicate)};
   }
   const Trees item = trees(in.item);
-  const Trees rest(output.begin() + std::min(output.size(), ALLOW_PREFIX_TREES), output.end());
+  const std::size_t before = std::min(output.size(), trees_before(result));
+  const Trees rest(output.begin() + before, output.end());
   require(has_allow_prefix(output) && same(rest, item),
-          "a selector attribute gives an error alone, nothing, or the item behind the allow prefix",
+          "a selector attribute gives an error alone, nothing, or the item behind the allow "
+          "prefix, and `#[cfg(P)]` when the selector is left to the compiler",
           [&] { return show(output); });
-  return {Outcome::Kind::Kept, ""};
+  return result;
 }
 
 // The item is handed over as the compiler does, unfetched: it must stay so, and go back
@@ -51,8 +65,8 @@ Outcome expand(Macro macro, const Invocation& in) {
   const TokenStream output = entry::expand(macro, in.args, item.stream());
   require(item.fetched == 0, "a selector attribute never reads its item");
   const Outcome result = outcome(trees(output), in);
-  if (result.kind == Outcome::Kind::Kept) {
-    require(item.ends_output(output, ALLOW_PREFIX_TREES),
+  if (result.kind == Outcome::Kind::Kept || result.kind == Outcome::Kind::Left) {
+    require(item.ends_output(output, trees_before(result)),
             "a kept item goes back as the stream it came as");
   }
   return result;
@@ -106,20 +120,26 @@ void check_since_before(const Outcome& since, const Outcome& before, const Invoc
 int index(Macro macro) { return static_cast<int>(macro); }
 
 // `not`, `any` and `all` around one selector that `cfg!` reads: the negation, the same
-// value twice, or the nesting bound, which the extra level may pass.
+// value twice, or the nesting bound, which the extra level may pass; a predicate left to
+// the compiler is `cfg!`'s, in `not` for `not`.
 void check_combinators(const Outcome (&outcomes)[entry::MACRO_COUNT], const Invocation& in) {
   const Trees truth = trees(entry::expand(Macro::Cfg, in.args, TokenStream()));
-  if (truth.size() != 1 || truth[0].ident() == nullptr) return;
-  const bool holds = truth[0].ident()->text() == "true";
+  if (compile_error_message(truth, in.spans)) return;
+  const Decision decision = cfg_decision(truth, in.spans);
+  const bool left = decision.kind == Decision::Kind::Predicate;
+  const bool holds = decision.kind == Decision::Kind::Holds;
   const std::pair<Macro, bool> expected[] = {
       {Macro::Not, !holds}, {Macro::Any, holds}, {Macro::All, holds}};
   for (const auto& [macro, kept] : expected) {
     const Outcome& got = outcomes[index(macro)];
+    const Trees predicate =
+        macro == Macro::Not ? wrapped("not", decision.predicate) : decision.predicate;
     const bool agrees =
-        got.kind == (kept ? Outcome::Kind::Kept : Outcome::Kind::Dropped) ||
+        (left ? got.kind == Outcome::Kind::Left && same(got.predicate, predicate)
+              : got.kind == (kept ? Outcome::Kind::Kept : Outcome::Kind::Dropped)) ||
         (got.kind == Outcome::Kind::Error && got.message == expr::nesting_message());
     require(agrees, "`not`, `any` and `all` agree with `cfg!` of their argument",
-            [&] { return got.message; });
+            [&] { return got.message + show(got.predicate); });
   }
 }
 

@@ -23,9 +23,30 @@ std::optional<std::string> compile_error_message(const Trees& output,
 bool has_allow_prefix(const Trees& output);
 constexpr std::size_t ALLOW_PREFIX_TREES = 2;
 
+// What is inside the parentheses of `#[name(...)]` made here, from the two trees that start
+// at `at`; nothing when they are not that.
+std::optional<Trees> attribute_arguments(const Trees& output, std::size_t at,
+                                         std::string_view name);
+
 // The attribute tokens of `#[cfg_attr(all(), <attributes>)]` made here, from the two trees
 // that start at `at`; nothing when they are not that.
 std::optional<Trees> cfg_attr_attributes(const Trees& output, std::size_t at);
+
+// A selector as the library decides it: held, failed, or left to the compiler with the
+// predicate that decides the rest.
+struct Decision {
+  enum class Kind { Holds, Fails, Predicate };
+  Kind kind;
+  Trees predicate;
+};
+
+// What a `cfg!` output that is no error means: `true`, `false`, or the block that is `true`
+// exactly where the predicate in it holds. Every predicate token is the input's own or made
+// here; any other output fails a property.
+Decision cfg_decision(const Trees& output, const std::set<std::uint32_t>& input_spans);
+
+// `name(operand)` made here, as the library wraps a predicate in `not`, `any` or `all`.
+Trees wrapped(const char* name, const Trees& operand);
 
 // Lower-case, without a final full stop, as every message of the library is.
 bool is_message(std::string_view message);
