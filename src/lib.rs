@@ -45,7 +45,7 @@
 //! | [`since`], [`before`] | `#[epochsentry::since(1.80)]`, `#[epochsentry::before(2025-01-01)]` | keep the item from a release or nightly date on, or before it |
 //! | [`not`], [`any`], [`all`] | `#[epochsentry::any(beta, nightly)]` | keep the item when the combined selector holds |
 //! | [`attr`] | `#[epochsentry::attr(since(1.46), const)]`, `#[epochsentry::attr(nightly, inline)]` | add attributes, or make a function `const`, when the selector holds |
-//! | [`cfg!`](cfg) | `epochsentry::cfg!(any(stable, beta))` | the literal `true` or `false` |
+//! | [`cfg!`](cfg) | `epochsentry::cfg!(any(stable, beta))` | the literal `true` or `false`, or a block of that value with a [`cfg` leaf](#cfg-leaves) left to the compiler |
 //! | [`cfg_select!`](cfg_select) | `epochsentry::cfg_select! { since(1.80) => { ... } _ => { ... } }` | the tokens of the first arm whose selector holds |
 //!
 //! An attribute's name and its parentheses together are the selector: `#[epochsentry::since(1.80)]`
@@ -76,6 +76,7 @@
 //! | `not(s)` | `s` does not hold | | | |
 //! | `any(s1, s2, ...)` | one of them holds; `any()` never holds | | | |
 //! | `all(s1, s2, ...)` | every one holds; `all()` always holds | | | |
+//! | `cfg(p)` | the cfg predicate `p`, decided by the compiler: see [`cfg` leaves](#cfg-leaves) | | | |
 //!
 //! Read `m.p ≥ M.P` as "the minor number is greater, or equal with a patch at least `P`".
 //! `before(x)` is always exactly `not(since(x))`.
@@ -99,6 +100,109 @@
 //! - Keywords are compared exactly: `Stable` and `r#stable` are not selectors.
 //! - Selectors nest up to 256 levels deep; deeper ones are an error.
 //!
+//! ## `cfg` leaves
+//!
+//! `cfg(p)` takes one predicate `p` exactly as `#[cfg(p)]` takes it (`feature = "std"`,
+//! `unix`, `all(windows, target_pointer_width = "64")`, a `$p:meta` fragment), which
+//! epochsentry does not interpret, and may stand wherever a selector may. epochsentry
+//! evaluates every version and channel leaf and simplifies (`all` with a leaf that fails
+//! fails, `any` with a leaf that holds holds, `not` flips); when that decides the selector,
+//! no `cfg` leaf reaches the compiler, and the macro does what it does without one, so a
+//! predicate an old compiler cannot read (`target_has_atomic` before 1.60) may sit behind a
+//! version leaf that fails there. Otherwise the compiler gets the predicate `P` left: the
+//! undecided leaves, your own tokens, with the `not`, `any` and `all` around them, which it
+//! checks with its own messages (`unexpected_cfgs` for a misspelt feature) at your tokens.
+//! One trailing comma inside `cfg(..)` is dropped; any other comma at its top level is an
+//! error, so that `any` or `all` around a leaf cannot change its meaning.
+//!
+//! A selector attribute left undecided emits `#[cfg(P)]` and the item, behind the allow
+//! prefix:
+//!
+//! ```
+//! #[epochsentry::all(since(1.60), cfg(target_has_atomic = "64"))]
+//! type Counter = std::sync::atomic::AtomicU64;
+//! #[epochsentry::not(all(since(1.60), cfg(target_has_atomic = "64")))]
+//! type Counter = std::sync::Mutex<u64>;
+//!
+//! fn main() {
+//!     let _counter = Counter::new(0);
+//! }
+//! ```
+//!
+//! `attr(selector, attributes)` emits `#[cfg_attr(P, attributes)]`:
+//!
+//! ```
+//! #[epochsentry::attr(any(cfg(debug_assertions), before(1.0)), derive(Debug))]
+//! struct Probe;
+//!
+//! fn main() {
+//!     #[cfg(debug_assertions)]
+//!     println!("{:?}", Probe);
+//! }
+//! ```
+//!
+//! `attr(selector, const)` emits `#[cfg_attr(P, ::epochsentry::attr(all(), const))]`, so
+//! that the compiler hands the item back to `attr` to be made `const` where `P` holds (the
+//! compiler's tokens of an item can be handed back once only, so the item is not copied).
+//! That path names the crate `epochsentry`: under a renamed dependency, write the `const`
+//! and non-`const` items out behind selector attributes instead. The item must be a
+//! function wherever the selector can hold.
+//!
+//! ```
+//! #[epochsentry::attr(all(since(1.46), cfg(target_pointer_width = "64")), const)]
+//! fn words(bytes: usize) -> usize {
+//!     (bytes + 7) / 8
+//! }
+//!
+//! #[cfg(target_pointer_width = "64")]
+//! const WORDS: usize = words(20);
+//!
+//! fn main() {
+//!     assert_eq!(words(20), 3);
+//! }
+//! ```
+//!
+//! `cfg!(selector)` becomes a block that is `true` exactly where `P` holds, in every
+//! edition and in `const` items, whatever `cfg` names where it stands:
+//!
+//! ```
+//! const WIDE: bool = epochsentry::cfg!(all(since(1.0), cfg(target_pointer_width = "64")));
+//!
+//! fn main() {
+//!     assert_eq!(WIDE, cfg!(target_pointer_width = "64"));
+//!     // Decided by `since(1.0)`: the literal `true`, as without the leaf.
+//!     assert!(epochsentry::cfg!(any(since(1.0), cfg(unix))));
+//! }
+//! ```
+//!
+//! `cfg_select!` drops the arms that fail and ends the list at the first arm that holds, as
+//! always; when every arm before that one is decided, it emits that arm's body on every
+//! compiler. When an arm before it is left to a predicate, the arms left go to the standard
+//! library's `core::cfg_select!`, each with its `P` and the arm that holds as `_`, which
+//! works wherever std's does. std has `cfg_select!` from rustc 1.95; on older compilers
+//! such an invocation is an error saying so.
+//!
+//! ```
+//! # #[epochsentry::since(1.95)]
+//! # mod on_1_95 {
+//! epochsentry::cfg_select! {
+//!     before(1.0) => { pub const WIDTH: u32 = 0; }
+//!     cfg(target_pointer_width = "64") => { pub const WIDTH: u32 = 64; }
+//!     _ => { pub const WIDTH: u32 = 32; }
+//! }
+//! # }
+//! # #[epochsentry::since(1.95)]
+//! # use on_1_95::WIDTH;
+//! # #[epochsentry::before(1.95)]
+//! # const WIDTH: u32 = 64;
+//!
+//! fn main() {
+//!     if cfg!(target_pointer_width = "64") {
+//!         assert_eq!(WIDTH, 64);
+//!     }
+//! }
+//! ```
+//!
 //! An attribute cannot tell `#[m]` from `#[m()]`: the compiler hands the macro no arguments
 //! for both. So `#[epochsentry::stable()]` is `#[epochsentry::stable]`, and
 //! `#[epochsentry::all()]` is the bare keyword `all`, which is an error ("expected `(` after
@@ -116,7 +220,8 @@
 //!   holds, and leaves the item untouched otherwise. `attr(selector, const)` inserts `const`
 //!   in front of the function's `async`, `unsafe` and `extern "abi"` qualifiers instead.
 //! - `cfg!(selector)` becomes the identifier `true` or `false`: usable in `if`, in `const`
-//!   items, as an argument. Both branches of an `if` are still compiled on every compiler,
+//!   items, as an argument. (A selector left to a [`cfg` leaf](#cfg-leaves) becomes a block
+//!   of the same value instead.) Both branches of an `if` are still compiled on every compiler,
 //!   so code that needs a newer API belongs in an item behind a selector attribute, not in
 //!   an `if epochsentry::cfg!(...)`.
 //! - `cfg_select!` emits the tokens of its first arm whose selector holds, as the compiler
@@ -189,6 +294,9 @@
 //! | Message | Cause |
 //! |---|---|
 //! | expected one of `stable`, `beta`, `nightly`, `since`, `before`, `not`, `any`, `all` | no selector where one must start: `cfg!()`, `Stable`, a stray comma |
+//! | expected `(` after `cfg` | `cfg` without its parentheses |
+//! | expected cfg predicate, like `feature = "std"` | `cfg()`, with no predicate |
+//! | expected one cfg predicate; join several with `any(..)` or `all(..)` | `cfg(unix, windows)`: a comma at the leaf's top level |
 //! | expected `(` after `since` | `since`, `before`, `not`, `any`, `all` without arguments, including `#[epochsentry::all()]` |
 //! | expected `(` | brackets or braces where parentheses belong: `since[1.80]` |
 //! | expected `,` | two selectors in a list without a comma; `attr` without a comma after its selector |
@@ -211,6 +319,7 @@
 //! | expected `,` between arms | an unbraced body running into the next arm: `stable => 1 nightly => 2` |
 //! | unreachable arm after `_` | any arm after `_`, which always holds |
 //! | none of the selectors in this `cfg_select!` holds for rustc 1.95.0 stable | no arm holds and there is no `_`; the message names the compiler, as `1.96.0 beta`, `1.97.0 nightly 2026-05-19` or `1.97.0 dev` |
+//! | this `cfg_select!` leaves `cfg` arms to `core::cfg_select!`, which needs rustc 1.95 or newer | an arm before the one that holds is left to a `cfg` predicate, on a compiler before 1.95 |
 //!
 //! # How the version is found
 //!
