@@ -107,6 +107,8 @@ class Suite:
             # The floor hands back the first arm's body, which is the arm that holds.
             ("cfg-select", "epochsentry::cfg_select! { since(1.0) => { x.wrapping_mul(3) } "
                            "_ => { x } }"),
+            # Decided by its version leaf, so the cfg leaf never reaches the compiler.
+            ("cfg-leaf", '#[epochsentry::any(cfg(feature = "x"), since(1.0))]'),
         ]
         for name, form in forms:
             pair = crates.write_pair(self.work, REPO, f"many-{name}", "prefix",
