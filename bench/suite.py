@@ -4,7 +4,6 @@ crate over a floor, and prints every figure as a ratio to its floor."""
 import argparse
 import json
 import os
-import re
 import shutil
 import subprocess
 import sys
@@ -31,13 +30,9 @@ class Row:
 
 
 def channel_of(toolchain: str) -> str:
-    report = subprocess.run(["rustc", f"+{toolchain}", "-vV"], capture_output=True, text=True,
-                            check=True).stdout
-    release = re.search(r"^release: \S+", report, re.M).group(0)
-    for name in ("nightly", "beta", "dev"):
-        if name in release:
-            return name
-    return "stable"
+    """`stable`, `beta`, `nightly` or `dev`, as the crate saw the toolchain's compiler."""
+    return subprocess.run([str(REPO / "scripts" / "channel"), f"+{toolchain}"],
+                          capture_output=True, text=True, check=True).stdout.strip()
 
 
 def touch(path: Path) -> Callable[[], None]:

@@ -4,18 +4,9 @@
 
 mod report;
 
-/// The channel named by the report of the compiler that built these tests.
+/// The channel of the compiler that built these tests, as the library reads its report.
 fn reported_channel() -> &'static str {
-    let report = report::of_compiler();
-    let release = report::field(&report, "release: ").expect("a release line");
-    let date_known =
-        report::field(&report, "commit-date: ").map_or(false, |date| date != "unknown");
-    match release.find('-').map(|at| &release[at + 1..]) {
-        None => "stable",
-        Some(suffix) if suffix.starts_with("beta") => "beta",
-        Some("nightly") if date_known => "nightly",
-        Some(_) => "dev",
-    }
+    report::Compiler::building_the_tests().channel
 }
 
 mod selectors {

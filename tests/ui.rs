@@ -31,7 +31,7 @@ fn none_holds(dir: &Path) -> PathBuf {
   = note: this error originates in the macro `epochsentry::cfg_select` \
 (in Nightly builds, run with -Z macro-backtrace for more info)
 ",
-        version = reported_version(),
+        version = report::Compiler::building_the_tests().shown(),
         path = path.display(),
         column = column + 1,
         line = line,
@@ -41,20 +41,4 @@ fn none_holds(dir: &Path) -> PathBuf {
     std::fs::write(&path, source).unwrap();
     std::fs::write(path.with_extension("stderr"), stderr).unwrap();
     path
-}
-
-/// The compiler's version as the library shows it: `1.95.0 stable`, `1.96.0 beta`,
-/// `1.97.0 nightly 2026-05-19`, `1.97.0 dev`, read from its report independently.
-fn reported_version() -> String {
-    let report = report::of_compiler();
-    let release = report::field(&report, "release: ").expect("a release line");
-    let mut parts = release.splitn(2, '-');
-    let number = parts.next().unwrap();
-    let channel = match (parts.next(), report::field(&report, "commit-date: ")) {
-        (None, _) => "stable".to_string(),
-        (Some(suffix), _) if suffix.starts_with("beta") => "beta".to_string(),
-        (Some("nightly"), Some(date)) if date != "unknown" => format!("nightly {}", date),
-        _ => "dev".to_string(),
-    };
-    format!("{} {}", number, channel)
 }
