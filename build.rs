@@ -9,6 +9,8 @@ use std::process::{self, Child, Command};
 
 #[path = "src/report.rs"]
 mod report;
+#[path = "src/report_literal.rs"]
+mod report_literal;
 
 /// The core's optimisation level in a profile that leaves it at 0, as cargo's profiles do
 /// for proc macros: the least that a clean build and the expansions of a debug build cost
@@ -29,7 +31,7 @@ fn main() {
     let report = compiler_report();
     write(
         &out_dir.join("rustc_report.inc"),
-        &cxx_string_literal(&report),
+        &report_literal::cxx_string_literal(&report),
     );
     write(
         &out_dir.join("registered_macros.rs"),
@@ -82,26 +84,6 @@ fn compiler_report() -> Vec<u8> {
         )),
         Some(_) => output.stdout,
     }
-}
-
-/// The bytes as a C++ string literal, one line of the report to a line: every byte but
-/// printable ASCII is an octal escape, which no character after it can extend, so no text
-/// can end the literal early. `?` is escaped against trigraphs.
-fn cxx_string_literal(bytes: &[u8]) -> String {
-    let mut literal = String::from("\"");
-    for &byte in bytes {
-        match byte {
-            b'\n' => literal.push_str("\\n\"\n\""),
-            b'\\' | b'"' | b'?' => {
-                literal.push('\\');
-                literal.push(byte as char);
-            }
-            b' '..=b'~' => literal.push(byte as char),
-            _ => write!(literal, "\\{:03o}", byte).expect("writes to a String"),
-        }
-    }
-    literal.push_str("\"\n");
-    literal
 }
 
 fn write(path: &Path, text: &str) {

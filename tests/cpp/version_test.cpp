@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "version_print.hpp"
@@ -211,10 +214,26 @@ static_assert(version::from_report("rustc 1.97.0-nightly (4d1f98451 2026-05-15)\
                                    "commit-date: 2026-05-15\nrelease: 1.97.0-nightly\n") ==
               nightly(97, {2026, 5, 15}));
 
-TEST(BuildVersion, IsTheVersionOfTheEmbeddedReport) {
-  constexpr std::string_view report =
-#include "rustc_report.inc"
+std::string file_bytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  EXPECT_TRUE(file) << path;
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The literal the build step writes holds the report byte for byte, whatever it holds:
+// quotes, backslashes, trigraphs, control bytes and bytes that are no UTF-8.
+TEST(BuildReport, TheLiteralHoldsEveryByteOfTheReport) {
+  constexpr char literal[] =
+#include "report_escapes.inc"
       ;
+  const std::string fixture = file_bytes(EPOCHSENTRY_FIXTURES "/report-escapes.txt");
+  EXPECT_EQ(std::string(literal, sizeof literal - 1), fixture);
+}
+
+// The version built in is the one of the report the compiler printed, as the build step
+// captured it before writing its literal.
+TEST(BuildVersion, IsTheVersionOfTheCompilersReport) {
+  const std::string report = file_bytes(EPOCHSENTRY_GENERATED "/rustc_report.txt");
   EXPECT_EQ(std::optional<Version>(BUILD_VERSION), version::from_report(report));
 }
 
