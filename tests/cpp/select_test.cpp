@@ -185,16 +185,6 @@ TEST(SelectExpand, NoArmHoldingNamesTheCompiler) {
             (Located{message, "<call site>", "<call site>"}));
 }
 
-TEST(SelectExpand, VersionsDisplayWithTheirChannel) {
-  const std::pair<Version, const char*> cases[] = {
-      {{95, 0, Channel::stable()}, "1.95.0 stable"},
-      {{96, 1, Channel::beta()}, "1.96.1 beta"},
-      {{97, 0, Channel::nightly({2026, 5, 19})}, "1.97.0 nightly 2026-05-19"},
-      {{97, 0, Channel::dev()}, "1.97.0 dev"},
-  };
-  for (const auto& [version, expected] : cases) EXPECT_EQ(version.to_string(), expected);
-}
-
 // The input as the compiler hands it over: its top level is fetched to find the arms, and
 // no braced body is, not even the one handed back, which goes back as the compiler's own.
 TEST(SelectExpand, BracedBodiesStayUnfetched) {

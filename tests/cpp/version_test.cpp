@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "version_print.hpp"
 
@@ -195,6 +196,17 @@ host: x86_64-unknown-linux-gnu
     {"empty report", "", std::nullopt},
     {"garbage", "error: unknown flag `-vV`\n\x01\xff release: 1.80.0", std::nullopt},
 };
+
+// As the message of a `cfg_select!` with no arm that holds names the compiler.
+TEST(Version, DisplaysWithItsChannel) {
+  const std::pair<Version, const char*> cases[] = {
+      {{95, 0, Channel::stable()}, "1.95.0 stable"},
+      {{96, 1, Channel::beta()}, "1.96.1 beta"},
+      {{97, 0, Channel::nightly({2026, 5, 19})}, "1.97.0 nightly 2026-05-19"},
+      {{97, 0, Channel::dev()}, "1.97.0 dev"},
+  };
+  for (const auto& [version, expected] : cases) EXPECT_EQ(version.to_string(), expected);
+}
 
 TEST(VersionFromReport, ReadsEveryKindOfReport) {
   for (const ReportCase& c : REPORTS) {
