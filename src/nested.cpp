@@ -1,0 +1,336 @@
+#include "nested.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "attr.hpp"
+#include "error.hpp"
+#include "expand.hpp"
+#include "expr.hpp"
+#include "iter.hpp"
+#include "result.hpp"
+#include "version.hpp"
+
+namespace epochsentry::nested {
+
+using proc_macro::Delimiter;
+using proc_macro::Group;
+using proc_macro::Ident;
+using proc_macro::Punct;
+using proc_macro::Spacing;
+using proc_macro::Span;
+using proc_macro::TokenStream;
+using proc_macro::TokenTree;
+
+std::string depth_message() {
+  return "attribute nested deeper than " + std::to_string(MAX_DEPTH) + " levels in the item";
+}
+
+namespace {
+
+// A library attribute as written inside its brackets: the name after `epochsentry::`, and
+// the parenthesized group after it when there is one. Both are the compiler's own trees,
+// so that a selector's errors point into the user's attribute.
+struct Call {
+  TokenTree name;
+  std::optional<TokenTree> args;
+};
+
+bool take_punct(Cursor& cursor, char ch) {
+  const TokenTree* tree = cursor.peek();
+  if (tree == nullptr || !tree->is_punct(ch)) return false;
+  cursor.next();
+  return true;
+}
+
+// `::`, its first colon joined to the second.
+bool take_path_separator(Cursor& cursor) {
+  const TokenTree* tree = cursor.peek();
+  if (tree == nullptr || !tree->is_punct(':') || tree->punct()->spacing() != Spacing::Joint) {
+    return false;
+  }
+  cursor.next();
+  return take_punct(cursor, ':');
+}
+
+// The library's attribute names that mean something away from an item: the selector
+// attributes and `attr`.
+bool is_rewritten_name(const TokenTree& tree) {
+  const Ident* ident = tree.ident();
+  if (ident == nullptr) return false;
+  for (std::string_view keyword : expr::KEYWORDS) {
+    if (ident->text() == keyword) return true;
+  }
+  return ident->text() == "attr";
+}
+
+// `epochsentry::NAME`, `epochsentry::NAME(..)` or either behind `::`, read from a copy of
+// the brackets' contents; nothing for any other attribute. Invisible groups dissolve, as
+// the compiler reads an attribute's path through them.
+std::optional<Call> library_call(const Group& brackets) {
+  Cursor cursor{TokenStream(brackets.stream())};
+  const TokenTree* first = cursor.peek();
+  if (first != nullptr && first->is_punct(':') && !take_path_separator(cursor)) return {};
+  const TokenTree* crate = cursor.peek();
+  if (crate == nullptr || !crate->is_ident("epochsentry")) return {};
+  cursor.next();
+  if (!take_path_separator(cursor)) return {};
+  const TokenTree* name = cursor.peek();
+  if (name == nullptr || !is_rewritten_name(*name)) return {};
+  Call call{*cursor.next(), std::nullopt};
+  const TokenTree* args = cursor.peek();
+  if (args != nullptr && args->is_group(Delimiter::Parenthesis)) call.args = cursor.next();
+  if (cursor.peek() != nullptr) return {};
+  return call;
+}
+
+// `attr(SEL, const)`, told by the `const` right after the first comma at the top level: it
+// stays for the `attr` macro, which the compiler runs on the function it stands on.
+bool is_const_form(const Group& args) {
+  Cursor cursor{TokenStream(args.stream())};
+  while (std::optional<TokenTree> tree = cursor.next()) {
+    if (tree->is_punct(',')) {
+      const TokenTree* then = cursor.peek();
+      return then != nullptr && then->is_ident("const");
+    }
+  }
+  return false;
+}
+
+// Tokens made for one rewritten attribute, all on the span of its brackets, so that what
+// the compiler says of them points at the user's attribute.
+class Maker {
+ public:
+  explicit Maker(Span span) : span_(span) {}
+
+  TokenTree ident(const char* text) const { return Ident(text, span_); }
+  TokenTree punct(char ch, Spacing spacing = Spacing::Alone) const {
+    return Punct(ch, spacing, span_, 0);
+  }
+  TokenTree group(Delimiter delimiter, TokenStream stream) const {
+    return Group(delimiter, std::move(stream), span_, 0);
+  }
+  // `name()`, `all()` or `any()`.
+  TokenStream empty_call(const char* name) const {
+    return TokenStream::of({ident(name), group(Delimiter::Parenthesis, TokenStream())});
+  }
+  // `name(args)`.
+  TokenStream call(const char* name, TokenStream args) const {
+    return TokenStream::of({ident(name), group(Delimiter::Parenthesis, std::move(args))});
+  }
+
+ private:
+  Span span_;
+};
+
+// What becomes of one attribute.
+struct Rewrite {
+  enum class Kind : std::uint8_t { Foreign, Replaced, Removed, Failed };
+  Kind kind;
+  // For `Replaced`, the metas of the attributes put in its place, in order.
+  std::vector<TokenStream> metas;
+  // For `Failed`.
+  std::optional<Error> error;
+};
+
+Rewrite foreign() { return {Rewrite::Kind::Foreign, {}, std::nullopt}; }
+Rewrite removed() { return {Rewrite::Kind::Removed, {}, std::nullopt}; }
+Rewrite failed(Error error) { return {Rewrite::Kind::Failed, {}, std::move(error)}; }
+
+// The allow prefix of the item macros, for a node that the rewrite keeps.
+TokenStream allow_meta(const Maker& make) {
+  return make.call("allow", TokenStream::of({make.ident("clippy"), make.punct(':', Spacing::Joint),
+                                             make.punct(':'), make.ident("incompatible_msrv")}));
+}
+
+Rewrite replaced(const Maker& make, TokenStream meta, bool kept) {
+  Rewrite rewrite{Rewrite::Kind::Replaced, {}, std::nullopt};
+  rewrite.metas.push_back(std::move(meta));
+  if (kept) rewrite.metas.push_back(allow_meta(make));
+  return rewrite;
+}
+
+// An error the core reports at the call site, which for an attribute inside the item is the
+// `nested` attribute, is moved to the attribute it concerns.
+Error located(Error error, Span brackets) {
+  if (error.begin() != Span::call_site()) return error;
+  return Error::at(brackets, error.message());
+}
+
+Rewrite selector(Call call, const Maker& make, Span brackets) {
+  TokenStream stream(std::move(call.name));
+  if (call.args) stream.push(std::move(*call.args));
+  Result<bool> holds = expand::selector_holds(std::move(stream));
+  if (!holds) return failed(located(std::move(holds).error(), brackets));
+  return replaced(make, make.call("cfg", make.empty_call(*holds ? "all" : "any")), *holds);
+}
+
+Rewrite attribute_of(Call call, const Maker& make, Span brackets) {
+  TokenStream args;
+  if (call.args) {
+    Group group = std::move(*call.args->group());
+    if (is_const_form(group)) return foreign();
+    args = std::move(group).take_stream();
+  }
+  Result<attr::Args> parsed = attr::parse(std::move(args));
+  if (!parsed) return failed(located(std::move(parsed).error(), brackets));
+  if (!parsed->condition.eval(BUILD_VERSION)) return removed();
+  TokenStream condition = make.empty_call("all");
+  condition.push(make.punct(','));
+  condition.extend(std::move(parsed->then).take_tokens());
+  return replaced(make, make.call("cfg_attr", std::move(condition)), true);
+}
+
+Rewrite rewrite_of(const Group& brackets) {
+  std::optional<Call> call = library_call(brackets);
+  if (!call) return foreign();
+  const Maker make(brackets.span());
+  if (call->name.is_ident("attr")) return attribute_of(std::move(*call), make, brackets.span());
+  return selector(std::move(*call), make, brackets.span());
+}
+
+// One group of the item being walked, and what it becomes.
+struct Level {
+  Level(TokenStream stream, std::optional<Group> group)
+      : trees(std::move(stream).into_iter()), original(std::move(group)) {}
+
+  TokenStream::IntoIter trees;
+  TokenStream out;
+  // The group itself, which goes back as it came while nothing in it changes; none for
+  // the item's own level.
+  std::optional<Group> original;
+  bool changed = false;
+  // A `#`, and a `!` after it, that may begin an attribute.
+  std::optional<Punct> hash;
+  std::optional<Punct> bang;
+};
+
+class Walk {
+ public:
+  explicit Walk(TokenStream item) { levels_.emplace_back(std::move(item), std::nullopt); }
+
+  // The item rewritten, behind a `compile_error!` for each error found on the way.
+  TokenStream run() && {
+    for (;;) {
+      Level& level = levels_.back();
+      std::optional<TokenTree> tree = level.trees.next();
+      if (tree) {
+        step(std::move(*tree));
+        continue;
+      }
+      flush(level);
+      if (levels_.size() == 1) break;
+      leave();
+    }
+    TokenStream out;
+    for (Error& error : errors_) out.extend(std::move(error).into_compile_error());
+    out.extend(std::move(levels_.front().out));
+    return out;
+  }
+
+  void report(Error error) { errors_.push_back(std::move(error)); }
+
+ private:
+  void step(TokenTree tree) {
+    Level& level = levels_.back();
+    if (level.hash) {
+      if (!level.bang && tree.is_punct('!')) {
+        level.bang = *tree.punct();
+        return;
+      }
+      if (tree.is_group(Delimiter::Bracket) && attribute(tree)) return;
+      flush(level);
+    }
+    if (tree.is_punct('#')) {
+      level.hash = *tree.punct();
+    } else if (tree.group() != nullptr) {
+      enter(std::move(tree));
+    } else {
+      level.out.push(std::move(tree));
+    }
+  }
+
+  // Rewrites the attribute whose brackets these are, behind the pending `#` (and `!`);
+  // false when it is not the library's and is to be walked as any group.
+  bool attribute(const TokenTree& brackets) {
+    Rewrite rewrite = rewrite_of(*brackets.group());
+    if (rewrite.kind == Rewrite::Kind::Foreign) return false;
+    Level& level = levels_.back();
+    if (levels_.size() > static_cast<std::size_t>(MAX_DEPTH)) {
+      report(Error::at(brackets.span(), depth_message()));
+      return false;
+    }
+    if (rewrite.kind == Rewrite::Kind::Failed) report(std::move(*rewrite.error));
+    if (rewrite.kind == Rewrite::Kind::Replaced) put(level, std::move(rewrite.metas), brackets);
+    level.hash.reset();
+    level.bang.reset();
+    level.changed = true;
+    return true;
+  }
+
+  // The attributes with these metas in place of one, the first behind the user's own `#`
+  // (and `!`), so that an inner attribute stays inner.
+  static void put(Level& level, std::vector<TokenStream> metas, const TokenTree& brackets) {
+    const Maker make(brackets.span());
+    const bool inner = level.bang.has_value();
+    for (TokenStream& meta : metas) {
+      const Spacing spacing = inner ? Spacing::Joint : Spacing::Alone;
+      level.out.push(level.hash ? TokenTree(*level.hash) : make.punct('#', spacing));
+      level.hash.reset();
+      if (inner) level.out.push(level.bang ? TokenTree(*level.bang) : make.punct('!'));
+      level.bang.reset();
+      level.out.push(make.group(Delimiter::Bracket, std::move(meta)));
+    }
+  }
+
+  static void flush(Level& level) {
+    if (level.hash) level.out.push(*level.hash);
+    if (level.bang) level.out.push(*level.bang);
+    level.hash.reset();
+    level.bang.reset();
+  }
+
+  void enter(TokenTree tree) {
+    Group& group = *tree.group();
+    TokenStream contents = group.stream();
+    levels_.emplace_back(std::move(contents), std::move(group));
+  }
+
+  // Ends the innermost level: its group goes to the level around it as it came, or made
+  // anew with its span when something in it changed.
+  void leave() {
+    Level done = std::move(levels_.back());
+    levels_.pop_back();
+    Level& outer = levels_.back();
+    if (!done.changed) {
+      outer.out.push(std::move(*done.original));
+      return;
+    }
+    const Group& group = *done.original;
+    outer.out.push(Group(group.delimiter(), std::move(done.out), group.span(), 0));
+    outer.changed = true;
+  }
+
+  std::vector<Level> levels_;
+  std::vector<Error> errors_;
+};
+
+}  // namespace
+
+TokenStream expand(TokenStream args, TokenStream item) {
+  Walk walk(std::move(item));
+  TokenStream::IntoIter given = std::move(args).into_iter();
+  if (std::optional<TokenTree> first = given.next()) {
+    Span last = first->span();
+    while (std::optional<TokenTree> tree = given.next()) last = tree->span();
+    walk.report(Error::spanning(first->span(), last, "`nested` takes no arguments"));
+  }
+  return std::move(walk).run();
+}
+
+}  // namespace epochsentry::nested

@@ -1,0 +1,28 @@
+// `#[epochsentry::nested]`: the library's own attributes inside an item, on fields,
+// variants, match arms, statements, parameters and wherever else the compiler runs no
+// attribute macro, rewritten into the `cfg` and `cfg_attr` that it applies there itself.
+#pragma once
+
+#include <string>
+
+#include "proc_macro.hpp"
+
+namespace epochsentry::nested {
+
+// Attributes are rewritten no deeper in the item's groups than this; the groups around a
+// rewritten attribute are made anew, and what is made is written out and released level by
+// level on the machine stack. The compiler itself fails on input a few thousand groups deep.
+constexpr int MAX_DEPTH = 256;
+
+// "attribute nested deeper than 256 levels in the item".
+std::string depth_message();
+
+// The item with every `#[epochsentry::NAME(..)]` and `#[::epochsentry::NAME(..)]` inside it
+// rewritten: a selector attribute into `#[cfg(all())]` or `#[cfg(any())]`, `attr(SEL, ATTRS)`
+// into `#[cfg_attr(all(), ATTRS)]` or nothing, a kept node behind the allow prefix. Each
+// malformed attribute is dropped and reported by a `compile_error!` before the item; every
+// group that holds nothing to rewrite goes back as the compiler's own tree. `args` must be
+// empty.
+proc_macro::TokenStream expand(proc_macro::TokenStream args, proc_macro::TokenStream item);
+
+}  // namespace epochsentry::nested
