@@ -132,27 +132,26 @@ class Maker {
 struct Rewrite {
   enum class Kind : std::uint8_t { Foreign, Replaced, Removed, Failed };
   Kind kind;
-  // For `Replaced`, the metas of the attributes put in its place, in order.
-  std::vector<TokenStream> metas;
+  // For `Replaced`, the meta of the attribute put in its place, and whether the node is
+  // kept for a selector that holds, which earns it the allow prefix.
+  TokenStream meta;
+  bool holds = false;
   // For `Failed`.
   std::optional<Error> error;
 };
 
-Rewrite foreign() { return {Rewrite::Kind::Foreign, {}, std::nullopt}; }
-Rewrite removed() { return {Rewrite::Kind::Removed, {}, std::nullopt}; }
-Rewrite failed(Error error) { return {Rewrite::Kind::Failed, {}, std::move(error)}; }
-
-// The allow prefix of the item macros, for a node that the rewrite keeps.
-TokenStream allow_meta(const Maker& make) {
-  return make.call("allow", TokenStream::of({make.ident("clippy"), make.punct(':', Spacing::Joint),
-                                             make.punct(':'), make.ident("incompatible_msrv")}));
+Rewrite foreign() { return {Rewrite::Kind::Foreign, {}, false, std::nullopt}; }
+Rewrite removed() { return {Rewrite::Kind::Removed, {}, false, std::nullopt}; }
+Rewrite failed(Error error) { return {Rewrite::Kind::Failed, {}, false, std::move(error)}; }
+Rewrite replaced(TokenStream meta, bool holds) {
+  return {Rewrite::Kind::Replaced, std::move(meta), holds, std::nullopt};
 }
 
-Rewrite replaced(const Maker& make, TokenStream meta, bool kept) {
-  Rewrite rewrite{Rewrite::Kind::Replaced, {}, std::nullopt};
-  rewrite.metas.push_back(std::move(meta));
-  if (kept) rewrite.metas.push_back(allow_meta(make));
-  return rewrite;
+// The allow prefix of the item macros, for a node that the rewrite keeps.
+TokenStream allow_meta(Span span) {
+  const Maker make(span);
+  return make.call("allow", TokenStream::of({make.ident("clippy"), make.punct(':', Spacing::Joint),
+                                             make.punct(':'), make.ident("incompatible_msrv")}));
 }
 
 // An error the core reports at the call site, which for an attribute inside the item is the
@@ -167,7 +166,7 @@ Rewrite selector(Call call, const Maker& make, Span brackets) {
   if (call.args) stream.push(std::move(*call.args));
   Result<bool> holds = expand::selector_holds(std::move(stream));
   if (!holds) return failed(located(std::move(holds).error(), brackets));
-  return replaced(make, make.call("cfg", make.empty_call(*holds ? "all" : "any")), *holds);
+  return replaced(make.call("cfg", make.empty_call(*holds ? "all" : "any")), *holds);
 }
 
 Rewrite attribute_of(Call call, const Maker& make, Span brackets) {
@@ -183,7 +182,7 @@ Rewrite attribute_of(Call call, const Maker& make, Span brackets) {
   TokenStream condition = make.empty_call("all");
   condition.push(make.punct(','));
   condition.extend(std::move(parsed->then).take_tokens());
-  return replaced(make, make.call("cfg_attr", std::move(condition)), true);
+  return replaced(make.call("cfg_attr", std::move(condition)), true);
 }
 
 Rewrite rewrite_of(const Group& brackets) {
@@ -199,7 +198,26 @@ struct Level {
   Level(TokenStream stream, std::optional<Group> group)
       : trees(std::move(stream).into_iter()), original(std::move(group)) {}
 
+  // The next tree, from the trees looked ahead at first.
+  std::optional<TokenTree> next() {
+    if (ahead_at < ahead.size()) return std::move(ahead[ahead_at++]);
+    ahead.clear();
+    ahead_at = 0;
+    return trees.next();
+  }
+  // The tree `n` places after the next one, left in place; nullptr past the end.
+  const TokenTree* peek(std::size_t n) {
+    while (ahead.size() - ahead_at <= n) {
+      std::optional<TokenTree> tree = trees.next();
+      if (!tree) return nullptr;
+      ahead.push_back(std::move(*tree));
+    }
+    return &ahead[ahead_at + n];
+  }
+
   TokenStream::IntoIter trees;
+  std::vector<TokenTree> ahead;
+  std::size_t ahead_at = 0;
   TokenStream out;
   // The group itself, which goes back as it came while nothing in it changes; none for
   // the item's own level.
@@ -210,6 +228,29 @@ struct Level {
   std::optional<Punct> bang;
 };
 
+// Whether the node after an attribute, behind any further outer attributes, is a macro
+// call, `path!(..)`, `path![..]` or `path!{..}`: the compiler warns of a lint attribute
+// there as unused. A `macro_rules!` definition takes one.
+bool before_macro_call(Level& level) {
+  std::size_t at = 0;
+  while (level.peek(at) != nullptr && level.peek(at)->is_punct('#') &&
+         level.peek(at + 1) != nullptr && level.peek(at + 1)->is_group(Delimiter::Bracket)) {
+    at += 2;
+  }
+  bool named = false;
+  for (const TokenTree* tree = level.peek(at); tree != nullptr; tree = level.peek(++at)) {
+    if (tree->ident() != nullptr) {
+      named = true;
+    } else if (tree->is_punct('!')) {
+      const TokenTree* after = level.peek(at + 1);
+      return named && after != nullptr && after->group() != nullptr;
+    } else if (!tree->is_punct(':')) {
+      return false;
+    }
+  }
+  return false;
+}
+
 class Walk {
  public:
   explicit Walk(TokenStream item) { levels_.emplace_back(std::move(item), std::nullopt); }
@@ -218,7 +259,7 @@ class Walk {
   TokenStream run() && {
     for (;;) {
       Level& level = levels_.back();
-      std::optional<TokenTree> tree = level.trees.next();
+      std::optional<TokenTree> tree = level.next();
       if (tree) {
         step(std::move(*tree));
         continue;
@@ -266,7 +307,12 @@ class Walk {
       return false;
     }
     if (rewrite.kind == Rewrite::Kind::Failed) report(std::move(*rewrite.error));
-    if (rewrite.kind == Rewrite::Kind::Replaced) put(level, std::move(rewrite.metas), brackets);
+    if (rewrite.kind == Rewrite::Kind::Replaced) {
+      std::vector<TokenStream> metas;
+      metas.push_back(std::move(rewrite.meta));
+      if (rewrite.holds && !before_macro_call(level)) metas.push_back(allow_meta(brackets.span()));
+      put(level, std::move(metas), brackets);
+    }
     level.hash.reset();
     level.bang.reset();
     level.changed = true;

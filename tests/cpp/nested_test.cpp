@@ -95,6 +95,13 @@ TEST(Nested, RewritesTheLibrarysAttributesWhereverTheyStand) {
        "macro_rules! m { () => { " + kept("fn made() {} }; }")},
       {"fn f() { vec![#[epochsentry::before(1.0)] 1, 2]; }",
        "fn f() { vec![" + std::string(DROP) + " 1, 2]; }"},
+      // A macro call takes no lint attribute: the compiler would warn of it as unused.
+      {"fn f() { #[epochsentry::since(1.0)] #[doc(hidden)] println!(); }",
+       "fn f() { #[cfg(all())] #[doc(hidden)] println!(); }"},
+      {"fn f() { [#[epochsentry::since(1.0)] ::std::vec![1]]; }",
+       "fn f() { [#[cfg(all())] ::std::vec![1]]; }"},
+      {"mod m { #[epochsentry::since(1.0)] macro_rules! m {} }",
+       "mod m { " + kept("macro_rules! m {} }")},
       // Invisible groups: around the attribute, and inside its brackets.
       {"fn f() { «#[epochsentry::before(1.0)] x» }", "fn f() { «" + std::string(DROP) + " x» }"},
       {"fn f() { #[«epochsentry::before»(«1.0»)] x }", "fn f() { " + std::string(DROP) + " x }"},
