@@ -8,6 +8,7 @@
 #include "attr.hpp"
 #include "expand.hpp"
 #include "expr.hpp"
+#include "nested.hpp"
 #include "result.hpp"
 #include "select.hpp"
 
@@ -64,6 +65,10 @@ TokenStream cfg(TokenStream input) {
 
 TokenStream cfg_select(TokenStream input) {
   return or_compile_error(select::expand(std::move(input)));
+}
+
+TokenStream nested(std::string_view /*name*/, TokenStream args, TokenStream item) {
+  return nested::expand(std::move(args), std::move(item));
 }
 
 using AttributeExpansion = TokenStream (*)(std::string_view name, TokenStream args,

@@ -650,4 +650,8 @@ function cfg;
 /// ```
 function cfg_select;
 
+/// Rewrites the library's attributes inside the item, where the compiler runs no attribute
+/// macro: on fields, variants, match arms, statements, parameters and the like.
+attribute nested;
+
 }

@@ -326,3 +326,229 @@ fn cfg_select_inside_macro_rules_with_fragments() {
     let picked = first_of!(nightly => "nightly", beta => "beta", stable => "stable");
     assert_eq!(picked, channel);
 }
+
+// `nested` in each position where the compiler applies `#[cfg]` itself. Of each pair of
+// nodes exactly one is kept: both or neither would not compile, or would give another value.
+// A removed node names a type that does not exist.
+mod nested {
+    #[epochsentry::nested]
+    #[derive(Debug, Default)]
+    pub struct Named {
+        pub kept: u8,
+        #[epochsentry::since(1.0)]
+        pub new: u16,
+        #[epochsentry::before(1.0)]
+        pub old: Missing,
+    }
+
+    #[epochsentry::nested]
+    #[derive(Debug)]
+    pub struct Tuple(
+        #[epochsentry::before(1.0)] Missing,
+        #[epochsentry::not(before(1.0))] pub u8,
+    );
+
+    // The derive sees the helper attribute that `attr` adds, and not the removed variant.
+    #[epochsentry::nested]
+    #[derive(Debug, Default, PartialEq)]
+    pub enum Variant {
+        #[epochsentry::before(1.0)]
+        Removed(Missing),
+        #[epochsentry::attr(before(1.0), default)]
+        First,
+        #[epochsentry::attr(since(1.62), default)]
+        Second,
+    }
+
+    #[epochsentry::nested]
+    pub fn arm(n: u8) -> &'static str {
+        match n {
+            #[epochsentry::before(1.0)]
+            0 => "dropped",
+            #[::epochsentry::since(1.0)]
+            0 => "kept",
+            _ => "other",
+        }
+    }
+
+    #[epochsentry::nested]
+    pub fn channel() -> &'static str {
+        match () {
+            #[epochsentry::all(nightly, since(2999-12-31))]
+            () => "dev",
+            #[epochsentry::all(nightly, before(2999-12-31))]
+            () => "nightly",
+            #[epochsentry::beta]
+            () => "beta",
+            #[epochsentry::stable]
+            () => "stable",
+        }
+    }
+
+    // Statements: `let`, a call, a block, a macro call. (An attribute before an assignment
+    // or a binary expression is one on its first operand, which the compiler refuses.)
+    #[epochsentry::nested]
+    pub fn statements() -> Vec<u32> {
+        let mut v = Vec::new();
+        #[epochsentry::since(1.0)]
+        let m = 1;
+        #[epochsentry::before(1.0)]
+        let m = 100;
+        #[epochsentry::since(1.0)]
+        v.push(m);
+        #[epochsentry::before(1.0)]
+        v.push(1000);
+        #[epochsentry::before(1.0)]
+        {
+            v.push(2000);
+        }
+        #[epochsentry::since(1.0)]
+        {
+            v.push(2);
+        }
+        #[epochsentry::before(1.0)]
+        unreachable!();
+        #[epochsentry::since(1.0)]
+        v.extend(vec![3]);
+        v
+    }
+
+    #[epochsentry::nested]
+    pub fn kept_tail() -> u32 {
+        #[epochsentry::since(1.0)]
+        5
+    }
+
+    // Returns `()` only without its tail.
+    #[epochsentry::nested]
+    pub fn dropped_tail() {
+        #[epochsentry::before(1.0)]
+        5
+    }
+
+    fn add(a: u32, b: u32) -> u32 {
+        a + b
+    }
+
+    #[epochsentry::nested]
+    pub fn expressions() -> (Vec<u32>, u32, Named) {
+        let array = [
+            #[epochsentry::since(1.0)]
+            1,
+            #[epochsentry::before(1.0)]
+            2,
+            3,
+        ];
+        let sum = add(
+            #[epochsentry::before(1.0)]
+            100,
+            1,
+            #[epochsentry::since(1.0)]
+            2,
+        );
+        let literal = Named {
+            kept: 1,
+            #[epochsentry::since(1.0)]
+            new: 2,
+            #[epochsentry::before(1.0)]
+            old: Missing,
+        };
+        (array.to_vec(), sum, literal)
+    }
+
+    #[epochsentry::nested]
+    pub fn parameters(
+        #[epochsentry::before(1.0)] _a: Missing,
+        #[epochsentry::since(1.0)] b: u8,
+    ) -> u8 {
+        let closure =
+            |#[epochsentry::before(1.0)] _a: Missing, #[epochsentry::since(1.0)] b: u8| b;
+        closure(b) + 1
+    }
+
+    #[epochsentry::nested]
+    pub fn generic<#[epochsentry::before(1.0)] T, #[epochsentry::since(1.0)] U: Default>() -> U {
+        U::default()
+    }
+
+    #[epochsentry::nested]
+    pub trait Trait {
+        #[epochsentry::since(1.0)]
+        fn provided(&self) -> u8 {
+            1
+        }
+        #[epochsentry::before(1.0)]
+        fn required(&self) -> Missing;
+    }
+
+    #[epochsentry::nested]
+    impl Trait for Named {
+        #[epochsentry::before(1.0)]
+        fn provided(&self) -> u8 {
+            2
+        }
+    }
+
+    #[epochsentry::nested]
+    impl Named {
+        #[epochsentry::since(1.0)]
+        pub fn method(&self, #[epochsentry::before(1.0)] _a: Missing, b: u8) -> u8 {
+            self.kept + b
+        }
+        #[epochsentry::before(1.0)]
+        pub fn method(&self) -> Missing {}
+    }
+
+    #[epochsentry::nested]
+    macro_rules! made {
+        () => {
+            #[epochsentry::before(1.0)]
+            pub const MADE: &str = "dropped";
+            #[epochsentry::since(1.0)]
+            pub const MADE: &str = "kept";
+        };
+    }
+    made!();
+
+    #[epochsentry::nested]
+    pub mod inline {
+        #[epochsentry::since(1.0)]
+        pub const INNER: &str = "kept";
+        #[epochsentry::before(1.0)]
+        pub const INNER: &str = "dropped";
+    }
+}
+
+#[test]
+fn nested_keeps_exactly_the_fields_variants_and_items_whose_selector_holds() {
+    use nested::*;
+    assert_eq!(
+        format!("{:?}", Named::default()),
+        "Named { kept: 0, new: 0 }"
+    );
+    assert_eq!(format!("{:?}", Tuple(7)), "Tuple(7)");
+    assert_eq!(Tuple(7).0, 7);
+    assert_eq!(Variant::default(), Variant::Second);
+    assert_ne!(Variant::First, Variant::Second);
+    assert_eq!(Named::default().provided(), 1);
+    assert_eq!(Named::default().method(3), 3);
+    assert_eq!((MADE, inline::INNER), ("kept", "kept"));
+}
+
+#[test]
+fn nested_keeps_exactly_the_arms_statements_expressions_and_parameters_whose_selector_holds() {
+    use nested::*;
+    assert_eq!((arm(0), arm(1)), ("kept", "other"));
+    assert_eq!(channel(), reported_channel());
+    assert_eq!(statements(), [1, 2, 3]);
+    assert_eq!(kept_tail(), 5);
+    let unit: () = dropped_tail();
+    assert_eq!(unit, ());
+    let (array, sum, literal) = expressions();
+    assert_eq!(
+        (array, sum, literal.kept, literal.new),
+        (vec![1, 3], 3, 1, 2)
+    );
+    assert_eq!(parameters(4), 5);
+    assert_eq!(generic::<u8>(), 0);
+}
