@@ -102,32 +102,6 @@ bool is_const_form(const Group& args) {
   return false;
 }
 
-// Tokens made for one rewritten attribute, all on the span of its brackets, so that what
-// the compiler says of them points at the user's attribute.
-class Maker {
- public:
-  explicit Maker(Span span) : span_(span) {}
-
-  TokenTree ident(const char* text) const { return Ident(text, span_); }
-  TokenTree punct(char ch, Spacing spacing = Spacing::Alone) const {
-    return Punct(ch, spacing, span_, 0);
-  }
-  TokenTree group(Delimiter delimiter, TokenStream stream) const {
-    return Group(delimiter, std::move(stream), span_, 0);
-  }
-  // `name()`, `all()` or `any()`.
-  TokenStream empty_call(const char* name) const {
-    return TokenStream::of({ident(name), group(Delimiter::Parenthesis, TokenStream())});
-  }
-  // `name(args)`.
-  TokenStream call(const char* name, TokenStream args) const {
-    return TokenStream::of({ident(name), group(Delimiter::Parenthesis, std::move(args))});
-  }
-
- private:
-  Span span_;
-};
-
 // What becomes of one attribute.
 struct Rewrite {
   enum class Kind : std::uint8_t { Foreign, Replaced, Removed, Failed };
@@ -147,13 +121,6 @@ Rewrite replaced(TokenStream meta, bool holds) {
   return {Rewrite::Kind::Replaced, std::move(meta), holds, std::nullopt};
 }
 
-// The allow prefix of the item macros, for a node that the rewrite keeps.
-TokenStream allow_meta(Span span) {
-  const Maker make(span);
-  return make.call("allow", TokenStream::of({make.ident("clippy"), make.punct(':', Spacing::Joint),
-                                             make.punct(':'), make.ident("incompatible_msrv")}));
-}
-
 // An error the core reports at the call site, which for an attribute inside the item is the
 // `nested` attribute, is moved to the attribute it concerns.
 Error located(Error error, Span brackets) {
@@ -161,15 +128,15 @@ Error located(Error error, Span brackets) {
   return Error::at(brackets, error.message());
 }
 
-Rewrite selector(Call call, const Maker& make, Span brackets) {
+Rewrite selector(Call call, Span brackets) {
   TokenStream stream(std::move(call.name));
   if (call.args) stream.push(std::move(*call.args));
   Result<bool> holds = expand::selector_holds(std::move(stream));
   if (!holds) return failed(located(std::move(holds).error(), brackets));
-  return replaced(make.call("cfg", make.empty_call(*holds ? "all" : "any")), *holds);
+  return replaced(TokenStream::from_str(*holds ? "cfg(all())" : "cfg(any())"), *holds);
 }
 
-Rewrite attribute_of(Call call, const Maker& make, Span brackets) {
+Rewrite attribute_of(Call call, Span brackets) {
   TokenStream args;
   if (call.args) {
     Group group = std::move(*call.args->group());
@@ -179,18 +146,18 @@ Rewrite attribute_of(Call call, const Maker& make, Span brackets) {
   Result<attr::Args> parsed = attr::parse(std::move(args));
   if (!parsed) return failed(located(std::move(parsed).error(), brackets));
   if (!parsed->condition.eval(BUILD_VERSION)) return removed();
-  TokenStream condition = make.empty_call("all");
-  condition.push(make.punct(','));
+  TokenStream condition = TokenStream::from_str("all(),");
   condition.extend(std::move(parsed->then).take_tokens());
-  return replaced(make.call("cfg_attr", std::move(condition)), true);
+  TokenStream meta = TokenStream::from_str("cfg_attr");
+  meta.push(Group(Delimiter::Parenthesis, std::move(condition)));
+  return replaced(std::move(meta), true);
 }
 
 Rewrite rewrite_of(const Group& brackets) {
   std::optional<Call> call = library_call(brackets);
   if (!call) return foreign();
-  const Maker make(brackets.span());
-  if (call->name.is_ident("attr")) return attribute_of(std::move(*call), make, brackets.span());
-  return selector(std::move(*call), make, brackets.span());
+  if (call->name.is_ident("attr")) return attribute_of(std::move(*call), brackets.span());
+  return selector(std::move(*call), brackets.span());
 }
 
 // One group of the item being walked, and what it becomes.
@@ -302,7 +269,8 @@ class Walk {
     Rewrite rewrite = rewrite_of(*brackets.group());
     if (rewrite.kind == Rewrite::Kind::Foreign) return false;
     Level& level = levels_.back();
-    if (levels_.size() > static_cast<std::size_t>(MAX_DEPTH)) {
+    // The item's own level is no group.
+    if (levels_.size() - 1 > static_cast<std::size_t>(MAX_DEPTH)) {
       report(Error::at(brackets.span(), depth_message()));
       return false;
     }
@@ -310,7 +278,9 @@ class Walk {
     if (rewrite.kind == Rewrite::Kind::Replaced) {
       std::vector<TokenStream> metas;
       metas.push_back(std::move(rewrite.meta));
-      if (rewrite.holds && !before_macro_call(level)) metas.push_back(allow_meta(brackets.span()));
+      if (rewrite.holds && !before_macro_call(level)) {
+        metas.push_back(TokenStream::from_str("allow(clippy::incompatible_msrv)"));
+      }
       put(level, std::move(metas), brackets);
     }
     level.hash.reset();
@@ -320,17 +290,20 @@ class Walk {
   }
 
   // The attributes with these metas in place of one, the first behind the user's own `#`
-  // (and `!`), so that an inner attribute stays inner.
+  // (and `!`), so that an inner attribute stays inner. What is made has the span of the
+  // replaced brackets, so that what the compiler says of an attribute points at the user's;
+  // the metas are text for the compiler to lex, one call for the lot.
   static void put(Level& level, std::vector<TokenStream> metas, const TokenTree& brackets) {
-    const Maker make(brackets.span());
+    const Span span = brackets.span();
     const bool inner = level.bang.has_value();
     for (TokenStream& meta : metas) {
       const Spacing spacing = inner ? Spacing::Joint : Spacing::Alone;
-      level.out.push(level.hash ? TokenTree(*level.hash) : make.punct('#', spacing));
+      level.out.push(level.hash ? TokenTree(*level.hash) : Punct('#', spacing, span, 0));
       level.hash.reset();
-      if (inner) level.out.push(level.bang ? TokenTree(*level.bang) : make.punct('!'));
+      if (inner)
+        level.out.push(level.bang ? TokenTree(*level.bang) : Punct('!', Spacing::Alone, span, 0));
       level.bang.reset();
-      level.out.push(make.group(Delimiter::Bracket, std::move(meta)));
+      level.out.push(Group(Delimiter::Bracket, std::move(meta), span, 0));
     }
   }
 
@@ -374,7 +347,7 @@ TokenStream expand(TokenStream args, TokenStream item) {
   if (std::optional<TokenTree> first = given.next()) {
     Span last = first->span();
     while (std::optional<TokenTree> tree = given.next()) last = tree->span();
-    walk.report(Error::spanning(first->span(), last, "`nested` takes no arguments"));
+    walk.report(Error::spanning(first->span(), last, "unexpected argument: `nested` takes none"));
   }
   return std::move(walk).run();
 }

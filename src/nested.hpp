@@ -9,7 +9,7 @@
 
 namespace epochsentry::nested {
 
-// Attributes are rewritten no deeper in the item's groups than this; the groups around a
+// Attributes are rewritten inside at most this many of the item's groups; the groups around a
 // rewritten attribute are made anew, and what is made is written out and released level by
 // level on the machine stack. The compiler itself fails on input a few thousand groups deep.
 constexpr int MAX_DEPTH = 256;

@@ -139,14 +139,13 @@ TEST(Nested, LeavesEveryOtherAttributeAsItIs) {
 }
 
 // The made attributes carry the span of the brackets they replace, so that the compiler's
-// own complaints about them point at the user's attribute; the user's `#` stays.
-TEST(Nested, MadeTokensCarryTheSpanOfTheReplacedBrackets) {
+// own complaints about them point at the user's attribute; the user's `#` stays, and the
+// metas are at the call site (`@`).
+TEST(Nested, MadeAttributesCarryTheSpanOfTheReplacedBrackets) {
   const Expanded out = run("", "S { #[epochsentry::since(1.0)] a }");
   const std::string b = "[epochsentry::since(1.0)]";
-  // `[cfg(all())]` and `#[allow(clippy::incompatible_msrv)]`: thirteen tokens.
-  std::string expected = "S { #[epochsentry::since(1.0)] a } #";
-  for (int i = 0; i < 13; ++i) expected += " " + b;
-  EXPECT_EQ(fixture::spans(out.stream, out.map), expected + " a");
+  EXPECT_EQ(fixture::spans(out.stream, out.map), "S { #[epochsentry::since(1.0)] a } # " + b +
+                                                     " @ @ @ @ " + b + " " + b + " @ @ @ @ @ @ a");
 }
 
 class NestedErrors : public testing::Test {
@@ -183,7 +182,7 @@ TEST_F(NestedErrors, EachIsReportedAndTheItemStillComes) {
 
 TEST_F(NestedErrors, AnArgumentIsReportedAtItselfAndTheItemIsStillRewritten) {
   const Expanded out = run("a, b", "struct S { #[epochsentry::before(1.0)] a: u8 }");
-  EXPECT_EQ(out.errors, (std::vector<Located>{{"`nested` takes no arguments", "a", "b"}}));
+  EXPECT_EQ(out.errors, (std::vector<Located>{{"unexpected argument: `nested` takes none", "a", "b"}}));
   EXPECT_EQ(out.output, normalized("struct S { " + std::string(DROP) + " a: u8 }"));
 }
 
@@ -248,23 +247,24 @@ class Chain : public proc_macro::Source {
 };
 
 TEST(NestedDepth, WalksAnyDepthAndRewritesWithinTheBound) {
-  // Far deeper than the compiler goes: walked with an explicit stack, handed back whole.
-  const Chain deep(100000, "#[epochsentry::before(1.0)] x");
-  const TokenStream deep_out = nested::expand(TokenStream(), deep.stream());
-  std::vector<TokenTree> trees;
-  TokenStream::IntoIter iter = TokenStream(deep_out).into_iter();
-  while (std::optional<TokenTree> tree = iter.next()) trees.push_back(std::move(*tree));
-  ASSERT_EQ(trees.size(), 4u);
-  EXPECT_TRUE(trees[0].is_ident("compile_error"));
-  TokenStream::IntoIter message = TokenStream(trees[2].group()->stream()).into_iter();
-  EXPECT_EQ(*message.next()->literal()->string_value(), nested::depth_message());
-  EXPECT_EQ(trees[3].origin(), 1u);
-
-  const Chain shallow(nested::MAX_DEPTH - 1, "#[epochsentry::before(1.0)] x");
-  const TokenStream out = nested::expand(TokenStream(), shallow.stream());
+  const Chain within(nested::MAX_DEPTH, "#[epochsentry::before(1.0)] x");
   std::string expected = normalized(std::string(DROP) + " x");
-  for (int i = 1; i < nested::MAX_DEPTH; ++i) expected = "{" + expected + "}";
-  EXPECT_EQ(text::print(out), expected);
+  for (int i = 0; i < nested::MAX_DEPTH; ++i) expected = "{" + expected + "}";
+  EXPECT_EQ(text::print(nested::expand(TokenStream(), within.stream())), expected);
+
+  // One group more, and far deeper than the compiler goes, walked with an explicit stack:
+  // the attribute is reported and the item handed back whole.
+  for (std::uint32_t depth : {nested::MAX_DEPTH + 1, 100000}) {
+    const Chain past(depth, "#[epochsentry::before(1.0)] x");
+    std::vector<TokenTree> trees;
+    TokenStream::IntoIter iter = nested::expand(TokenStream(), past.stream()).into_iter();
+    while (std::optional<TokenTree> tree = iter.next()) trees.push_back(std::move(*tree));
+    ASSERT_EQ(trees.size(), 4u);
+    EXPECT_TRUE(trees[0].is_ident("compile_error"));
+    TokenStream::IntoIter message = TokenStream(trees[2].group()->stream()).into_iter();
+    EXPECT_EQ(*message.next()->literal()->string_value(), nested::depth_message());
+    EXPECT_EQ(trees[3].origin(), 1u);
+  }
 }
 
 }  // namespace
