@@ -6,7 +6,8 @@ depends on a floor under the name `epochsentry`, so that both compile the same t
 from dataclasses import dataclass
 from pathlib import Path
 
-ATTRIBUTES = ["stable", "beta", "nightly", "since", "before", "not", "any", "all", "attr"]
+ATTRIBUTES = ["stable", "beta", "nightly", "since", "before", "not", "any", "all", "attr",
+              "nested"]
 HUGE_TOKENS = 1_000_000
 MANY_ITEMS = 5_000
 
@@ -224,3 +225,24 @@ pub fn kept() -> u32 {
 
 pub const HOLDS: bool = epochsentry::cfg!(since(1.0));
 """
+
+
+def write_handwritten_pair(work: Path, repo: Path, name: str, ours: str, floor: str) -> Pair:
+    """Ours on epochsentry beside the same crate written by hand without it."""
+    root = work / "cases" / name
+    write(root / "ours" / "lib.rs", ours)
+    write(root / "floor" / "lib.rs", floor)
+    package(root / "ours", f"{name}-ours", "lib.rs", f'epochsentry = {{ path = "{repo}" }}')
+    package(root / "floor", f"{name}-floor", "lib.rs")
+    return Pair(name, root / "ours", root / "floor", root / "ours" / "lib.rs",
+                root / "floor" / "lib.rs")
+
+
+def nested_structs(kept: str, dropped: str, attribute: str = "") -> str:
+    """5,000 structs, each with a field behind `kept` and one behind `dropped`."""
+    head = f"{attribute}\n" if attribute else ""
+    return "\n".join(
+        f"{head}pub struct S{i} {{\n    pub a: u32,\n    {kept}\n    pub b: u64,\n"
+        f"    {dropped}\n    pub c: u16,\n}}\n"
+        for i in range(MANY_ITEMS)
+    )

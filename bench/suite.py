@@ -195,9 +195,25 @@ class Suite:
         })
         self.notes += timings.cxx_lines(self, alone.ours, REPO)
 
+    def nested(self) -> None:
+        """The one macro that reads its whole item: a million tokens with nothing nested to
+        rewrite beside the identity floor, and fields behind nested selectors beside the same
+        crate written by hand with `#[cfg]`."""
+        tokens = crates.HUGE_LINES * crates.HUGE_LINE_TOKENS
+        pair = crates.write_pair(self.work, REPO, "huge-nested", "identity",
+                                 crates.huge_item("#[epochsentry::nested]"))
+        self.checked("5", f"{tokens:,}-token item under `#[epochsentry::nested]`, nothing to "
+                     "rewrite", pair, 1.30)
+        ours = crates.nested_structs("#[epochsentry::since(1.0)]", "#[epochsentry::before(1.0)]",
+                                     "#[epochsentry::nested]")
+        floor = crates.nested_structs("#[cfg(all())]", "#[cfg(any())]")
+        pair = crates.write_handwritten_pair(self.work, REPO, "many-nested", ours, floor)
+        self.checked("5", f"{crates.MANY_ITEMS:,} structs, each with two fields under nested "
+                     "selectors, against the same written with `#[cfg]`", pair, 1.15)
+
     def run(self, cases: List[str]) -> None:
         for case, step in (("1", self.many_items), ("2", self.huge_item),
-                           ("3", self.clean_build)):
+                           ("3", self.clean_build), ("5", self.nested)):
             if case in cases or (case == "1" and "4" in cases):
                 step()
 
@@ -232,7 +248,7 @@ def main() -> None:
     parser.add_argument("--runs", type=int, default=10,
                         help="runs per side, at least 7")
     parser.add_argument("--work", type=Path, required=True)
-    parser.add_argument("--cases", default="1,2,3,4")
+    parser.add_argument("--cases", default="1,2,3,4,5")
     args = parser.parse_args()
     if args.runs < 7:
         parser.error("--runs must be at least 7")
