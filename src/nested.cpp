@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "attr.hpp"
+#include "condition.hpp"
 #include "error.hpp"
 #include "expand.hpp"
 #include "expr.hpp"
@@ -128,12 +129,25 @@ Error located(Error error, Span brackets) {
   return Error::at(brackets, error.message());
 }
 
+// `name(predicate)`.
+TokenStream applied(TokenStream name, TokenStream predicate) {
+  name.push(Group(Delimiter::Parenthesis, std::move(predicate)));
+  return name;
+}
+
+// A node behind a selector that does not fail is kept, or left to a `cfg` predicate, and
+// so earns the allow prefix.
 Rewrite selector(Call call, Span brackets) {
   TokenStream stream(std::move(call.name));
   if (call.args) stream.push(std::move(*call.args));
-  Result<bool> holds = expand::selector_holds(std::move(stream));
-  if (!holds) return failed(located(std::move(holds).error(), brackets));
-  return replaced(TokenStream::from_str(*holds ? "cfg(all())" : "cfg(any())"), *holds);
+  Result<Condition> condition = expand::selector_condition(std::move(stream));
+  if (!condition) return failed(located(std::move(condition).error(), brackets));
+  switch (condition->kind) {
+    case Condition::Kind::Holds: return replaced(TokenStream::from_literal("cfg(all())"), true);
+    case Condition::Kind::Fails: return replaced(TokenStream::from_literal("cfg(any())"), false);
+    case Condition::Kind::Predicate: break;
+  }
+  return replaced(applied(TokenStream::from_literal("cfg"), std::move(condition->predicate)), true);
 }
 
 Rewrite attribute_of(Call call, Span brackets) {
@@ -145,12 +159,14 @@ Rewrite attribute_of(Call call, Span brackets) {
   }
   Result<attr::Args> parsed = attr::parse(std::move(args));
   if (!parsed) return failed(located(std::move(parsed).error(), brackets));
-  if (!parsed->condition.eval(BUILD_VERSION)) return removed();
-  TokenStream condition = TokenStream::from_str("all(),");
-  condition.extend(std::move(parsed->then).take_tokens());
-  TokenStream meta = TokenStream::from_str("cfg_attr");
-  meta.push(Group(Delimiter::Parenthesis, std::move(condition)));
-  return replaced(std::move(meta), true);
+  Condition condition = condition::decide(std::move(parsed->condition), BUILD_VERSION);
+  if (condition.kind == Condition::Kind::Fails) return removed();
+  TokenStream arguments = condition.kind == Condition::Kind::Holds
+                              ? TokenStream::from_literal("all()")
+                              : std::move(condition.predicate);
+  arguments.push(Punct(',', Spacing::Alone));
+  arguments.extend(std::move(parsed->then).take_tokens());
+  return replaced(applied(TokenStream::from_literal("cfg_attr"), std::move(arguments)), true);
 }
 
 Rewrite rewrite_of(const Group& brackets) {
@@ -279,7 +295,7 @@ class Walk {
       std::vector<TokenStream> metas;
       metas.push_back(std::move(rewrite.meta));
       if (rewrite.holds && !before_macro_call(level)) {
-        metas.push_back(TokenStream::from_str("allow(clippy::incompatible_msrv)"));
+        metas.push_back(TokenStream::from_literal("allow(clippy::incompatible_msrv)"));
       }
       put(level, std::move(metas), brackets);
     }

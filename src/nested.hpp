@@ -18,8 +18,9 @@ constexpr int MAX_DEPTH = 256;
 std::string depth_message();
 
 // The item with every `#[epochsentry::NAME(..)]` and `#[::epochsentry::NAME(..)]` inside it
-// rewritten: a selector attribute into `#[cfg(all())]` or `#[cfg(any())]`, `attr(SEL, ATTRS)`
-// into `#[cfg_attr(all(), ATTRS)]` or nothing, a kept node behind the allow prefix. Each
+// rewritten: a selector attribute into `#[cfg(all())]`, `#[cfg(any())]` or, left to a `cfg`
+// predicate, `#[cfg(P)]`; `attr(SEL, ATTRS)` into `#[cfg_attr(all(), ATTRS)]`, nothing, or
+// `#[cfg_attr(P, ATTRS)]`; a node that may be kept behind the allow prefix. Each
 // malformed attribute is dropped and reported by a `compile_error!` before the item; every
 // group that holds nothing to rewrite goes back as the compiler's own tree. `args` must be
 // empty.

@@ -387,6 +387,17 @@ mod nested {
 
     // Statements: `let`, a call, a block, a macro call. (An attribute before an assignment
     // or a binary expression is one on its first operand, which the compiler refuses.)
+    // A `cfg` leaf is left to the compiler, which builds these tests with `cfg(test)`.
+    #[epochsentry::nested]
+    pub fn under_test() -> &'static str {
+        match () {
+            #[epochsentry::any(before(1.0), cfg(not(test)))]
+            () => "not test",
+            #[epochsentry::all(since(1.0), cfg(test))]
+            () => "test",
+        }
+    }
+
     #[epochsentry::nested]
     pub fn statements() -> Vec<u32> {
         let mut v = Vec::new();
@@ -540,6 +551,7 @@ fn nested_keeps_exactly_the_arms_statements_expressions_and_parameters_whose_sel
     use nested::*;
     assert_eq!((arm(0), arm(1)), ("kept", "other"));
     assert_eq!(channel(), reported_channel());
+    assert_eq!(under_test(), "test");
     assert_eq!(statements(), [1, 2, 3]);
     assert_eq!(kept_tail(), 5);
     let unit: () = dropped_tail();

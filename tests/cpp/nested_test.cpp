@@ -84,6 +84,15 @@ TEST(Nested, RewritesTheLibrarysAttributesWhereverTheyStand) {
        "impl S { #[epochsentry::attr(since(1.0), const)] fn f() {} }"},
       {"impl S { #[epochsentry::attr(bogus, const)] fn f() {} }",
        "impl S { #[epochsentry::attr(bogus, const)] fn f() {} }"},
+      // A `cfg` leaf the version leaves leave undecided goes to the compiler.
+      {"struct S { #[epochsentry::any(cfg(unix), before(1.0))] a: u8 }",
+       "struct S { #[cfg(unix)] #[allow(clippy::incompatible_msrv)] a: u8 }"},
+      {"struct S { #[epochsentry::all(cfg(unix), before(1.0))] a: u8 }",
+       "struct S { " + std::string(DROP) + " a: u8 }"},
+      {"struct S { #[epochsentry::attr(all(since(1.0), cfg(feature = \"x\")), serde(default))] a: "
+       "u8 }",
+       "struct S { #[cfg_attr(feature = \"x\", serde(default))] "
+       "#[allow(clippy::incompatible_msrv)] a: u8 }"},
       // The item's own later attributes, inner attributes, and every depth: blocks,
       // closures, `macro_rules!` bodies, macro arguments.
       {"#[epochsentry::before(1.0)] fn f() {}", std::string(DROP) + " fn f() {}"},
@@ -182,7 +191,8 @@ TEST_F(NestedErrors, EachIsReportedAndTheItemStillComes) {
 
 TEST_F(NestedErrors, AnArgumentIsReportedAtItselfAndTheItemIsStillRewritten) {
   const Expanded out = run("a, b", "struct S { #[epochsentry::before(1.0)] a: u8 }");
-  EXPECT_EQ(out.errors, (std::vector<Located>{{"unexpected argument: `nested` takes none", "a", "b"}}));
+  EXPECT_EQ(out.errors,
+            (std::vector<Located>{{"unexpected argument: `nested` takes none", "a", "b"}}));
   EXPECT_EQ(out.output, normalized("struct S { " + std::string(DROP) + " a: u8 }"));
 }
 
