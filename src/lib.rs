@@ -47,6 +47,7 @@
 //! | [`attr`] | `#[epochsentry::attr(since(1.46), const)]`, `#[epochsentry::attr(nightly, inline)]` | add attributes, or make a function `const`, when the selector holds |
 //! | [`cfg!`](cfg) | `epochsentry::cfg!(any(stable, beta))` | the literal `true` or `false`, or a block of that value with a [`cfg` leaf](#cfg-leaves) left to the compiler |
 //! | [`cfg_select!`](cfg_select) | `epochsentry::cfg_select! { since(1.80) => { ... } _ => { ... } }` | the tokens of the first arm whose selector holds |
+//! | [`nested`] | `#[epochsentry::nested]` on an item | the library's attributes inside the item, on fields, variants, match arms, statements, parameters, become the `cfg` and `cfg_attr` the compiler applies there |
 //!
 //! An attribute's name and its parentheses together are the selector: `#[epochsentry::since(1.80)]`
 //! is the selector `since(1.80)`, `#[epochsentry::nightly]` is `nightly`, and
@@ -276,6 +277,55 @@
 //! `cfg!(...)` as an expression and writes `since(2026-05-01)` as `since(2026 - 05 - 01)`,
 //! which means the same.
 //!
+//! ## `nested`
+//!
+//! The compiler runs attribute macros only on items; on a field, a variant, a match arm, a
+//! statement or a parameter it refuses them ("expected an inert attribute, found an
+//! attribute macro"), where it applies `#[cfg]` itself. `#[epochsentry::nested]` on the
+//! enclosing item reads the whole item once and rewrites, at every depth (the item's own
+//! later attributes, inner attributes, bodies, `macro_rules!` definitions and macro
+//! arguments inside it), each `#[epochsentry::NAME(..)]` and `#[::epochsentry::NAME(..)]`:
+//!
+//! - a selector attribute becomes `#[cfg(all())]` when its selector holds and
+//!   `#[cfg(any())]` when it does not, `#[cfg(P)]` when a `cfg(P)` leaf is left to decide,
+//!   so the compiler keeps or removes the node by its own rules;
+//! - `attr(selector, attributes)` becomes `#[cfg_attr(all(), attributes)]`, or nothing, or
+//!   `#[cfg_attr(P, attributes)]`, so it works for a derive's helper attributes on fields;
+//! - a node that may be kept carries the allow prefix as well, except a macro call, on
+//!   which the compiler warns of a lint attribute as unused;
+//! - `attr(selector, const)`, `cfg!`, `cfg_select!` and every other attribute stay as they
+//!   are: the compiler runs `attr` on the function it stands on.
+//!
+//! Everything else goes back as the compiler's own tokens, each group with nothing to
+//! rewrite as the tree it was, so spans, hygiene and the invisible groups of `macro_rules!`
+//! fragments are kept. Every malformed attribute is reported at its own tokens, all in one
+//! build, and the rest of the item is still emitted without it. Attributes are rewritten
+//! inside at most 256 groups of the item. A name brought in by `use` (`#[since(1.40)]`) or
+//! a renamed dependency cannot be told from tokens and is left alone.
+//!
+//! Put `nested` above `#[derive(..)]`: attributes run in the order they are written, and a
+//! derive works on the item as it finds it, so under `nested` it sees the fields that are
+//! kept and the helper attributes that `attr` adds; above `nested` it would see the
+//! unrewritten fields.
+//!
+//! Where it works, each position tried through rustc 1.95.0 and the 1.97.0 nightly of
+//! 2026-05-19 with a selector that holds and one that does not:
+//!
+//! | Position | |
+//! |---|---|
+//! | named and tuple fields, enum variants | yes |
+//! | match arms | yes |
+//! | `let` statements; expression statements that are a call, a method call, a block or a macro call | yes |
+//! | expression statements that are an assignment or an operator (`n += 1;`) | no: the attribute belongs to the first operand, an expression |
+//! | a block's tail expression | yes; a removed tail leaves the block `()` |
+//! | array elements, call and method-call arguments, tuple elements | yes |
+//! | struct-literal fields | yes |
+//! | function, method and closure parameters | yes |
+//! | generic parameters (types, lifetimes, consts) | yes |
+//! | trait and impl items, items in an inline `mod` | yes |
+//! | inside `macro_rules!` bodies | yes, wherever the expansion puts the node |
+//! | a `let` initializer, a closure's body, an arm's body, a `where` clause | no: the compiler takes no `#[cfg]` there without a nightly feature, and says so at the attribute |
+//!
 //! ## The allow prefix
 //!
 //! clippy's `incompatible_msrv` lint flags every use of an API newer than the
@@ -307,6 +357,8 @@
 //! | expected one or more attrs | `attr(selector,)` with nothing after the comma |
 //! | only allowed on a fn item | `attr(selector, const)` on an item that is no function, when the selector holds |
 //! | selector nested deeper than 256 levels | more than 256 nested `not`, `any`, `all` |
+//! | unexpected argument: `nested` takes none | `#[epochsentry::nested(x)]`; the item is rewritten all the same |
+//! | attribute nested deeper than 256 levels in the item | a library attribute inside more than 256 groups of a `nested` item |
 //!
 //! `cfg_select!` reports its selectors' faults as above, and these of its own:
 //!
@@ -650,8 +702,50 @@ function cfg;
 /// ```
 function cfg_select;
 
-/// Rewrites the library's attributes inside the item, where the compiler runs no attribute
-/// macro: on fields, variants, match arms, statements, parameters and the like.
+/// Rewrites the library's attributes inside the item into the `cfg` and `cfg_attr` that the
+/// compiler applies on fields, variants, match arms, statements, parameters and wherever
+/// else it runs no attribute macro. Put it above `#[derive(..)]`, so that the derive sees
+/// the fields as they are kept; see [`nested`](index.html#nested) for where it works.
+///
+/// ```
+/// // A hidden variant for compilers before `#[non_exhaustive]` (1.40).
+/// #[epochsentry::nested]
+/// #[epochsentry::attr(since(1.40), non_exhaustive)]
+/// #[derive(Debug)]
+/// pub enum Error {
+///     Io(std::io::Error),
+///     #[epochsentry::before(1.40)]
+///     #[doc(hidden)]
+///     __Nonexhaustive,
+/// }
+///
+/// // A match arm for a variant that std added in 1.85.
+/// #[epochsentry::nested]
+/// fn describe(kind: std::io::ErrorKind) -> &'static str {
+///     match kind {
+///         #[epochsentry::since(1.85)]
+///         std::io::ErrorKind::QuotaExceeded => "quota",
+///         _ => "other",
+///     }
+/// }
+///
+/// // A field, and a derive's helper attribute, where the compiler has what they need.
+/// #[epochsentry::nested]
+/// #[derive(Debug, Default, PartialEq)]
+/// enum Level {
+///     #[epochsentry::attr(since(1.62), default)]
+///     Low,
+///     High,
+/// }
+///
+/// fn main() {
+///     let error = Error::Io(std::io::ErrorKind::Other.into());
+///     assert!(format!("{:?}", error).starts_with("Io("));
+///     assert_eq!(describe(std::io::ErrorKind::Other), "other");
+///     assert_eq!(Level::default(), Level::Low);
+///     assert_ne!(Level::Low, Level::High);
+/// }
+/// ```
 attribute nested;
 
 }

@@ -464,6 +464,19 @@ mod nested {
             #[epochsentry::before(1.0)]
             old: Missing,
         };
+        let tuple = (
+            #[epochsentry::before(1.0)]
+            1u8,
+            2u8,
+            #[epochsentry::since(1.0)]
+            3u8,
+        );
+        let method = literal.method(
+            #[epochsentry::before(1.0)]
+            100,
+            5,
+        );
+        assert_eq!((tuple, method), ((2, 3), 6));
         (array.to_vec(), sum, literal)
     }
 
@@ -478,8 +491,16 @@ mod nested {
     }
 
     #[epochsentry::nested]
-    pub fn generic<#[epochsentry::before(1.0)] T, #[epochsentry::since(1.0)] U: Default>() -> U {
-        U::default()
+    pub fn generic<
+        #[epochsentry::since(1.0)] 'a,
+        #[epochsentry::before(1.0)] T,
+        #[epochsentry::since(1.0)] U: Default,
+        #[epochsentry::before(1.0)] const M: Missing,
+        #[epochsentry::since(1.0)] const N: usize,
+    >(
+        x: &'a u8,
+    ) -> (U, usize) {
+        (U::default(), N + *x as usize)
     }
 
     #[epochsentry::nested]
@@ -562,5 +583,5 @@ fn nested_keeps_exactly_the_arms_statements_expressions_and_parameters_whose_sel
         (vec![1, 3], 3, 1, 2)
     );
     assert_eq!(parameters(4), 5);
-    assert_eq!(generic::<u8>(), 0);
+    assert_eq!(generic::<u8, 3>(&1), (0, 4));
 }
