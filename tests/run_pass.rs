@@ -373,30 +373,33 @@ mod nested {
 
     #[epochsentry::nested]
     pub fn channel() -> &'static str {
-        match () {
+        match 0 {
             #[epochsentry::all(nightly, since(2999-12-31))]
-            () => "dev",
+            0 => "dev",
             #[epochsentry::all(nightly, before(2999-12-31))]
-            () => "nightly",
+            0 => "nightly",
             #[epochsentry::beta]
-            () => "beta",
+            0 => "beta",
             #[epochsentry::stable]
-            () => "stable",
+            0 => "stable",
+            _ => "none",
+        }
+    }
+
+    // A `cfg` leaf is left to the compiler, which builds these tests with `cfg(test)`.
+    #[epochsentry::nested]
+    pub fn under_test() -> &'static str {
+        match 0 {
+            #[epochsentry::any(before(1.0), cfg(not(test)))]
+            0 => "not test",
+            #[epochsentry::all(since(1.0), cfg(test))]
+            0 => "test",
+            _ => "none",
         }
     }
 
     // Statements: `let`, a call, a block, a macro call. (An attribute before an assignment
     // or a binary expression is one on its first operand, which the compiler refuses.)
-    // A `cfg` leaf is left to the compiler, which builds these tests with `cfg(test)`.
-    #[epochsentry::nested]
-    pub fn under_test() -> &'static str {
-        match () {
-            #[epochsentry::any(before(1.0), cfg(not(test)))]
-            () => "not test",
-            #[epochsentry::all(since(1.0), cfg(test))]
-            () => "test",
-        }
-    }
 
     #[epochsentry::nested]
     pub fn statements() -> Vec<u32> {
@@ -499,8 +502,9 @@ mod nested {
         #[epochsentry::since(1.0)] const N: usize,
     >(
         x: &'a u8,
-    ) -> (U, usize) {
-        (U::default(), N + *x as usize)
+        y: &u8,
+    ) -> (U, &'a u8) {
+        (U::default(), if N > usize::from(*y) { x } else { &0 })
     }
 
     #[epochsentry::nested]
@@ -583,5 +587,5 @@ fn nested_keeps_exactly_the_arms_statements_expressions_and_parameters_whose_sel
         (vec![1, 3], 3, 1, 2)
     );
     assert_eq!(parameters(4), 5);
-    assert_eq!(generic::<u8, 3>(&1), (0, 4));
+    assert_eq!(generic::<u8, 3>(&1, &2), (0, &1));
 }
