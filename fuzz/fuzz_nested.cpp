@@ -3,8 +3,8 @@
 // with one of the library's messages at input tokens, then the item; arguments are always
 // reported. An item in which no identifier `epochsentry` stands, to any depth, comes back as
 // the compiler's own trees, no group of it made anew. And the input as the selector of a
-// field's `#[epochsentry::any(..)]` keeps the field, drops it, or fails exactly as `cfg!` of
-// `any(..)` does, with the same message.
+// field's `#[epochsentry::any(..)]` keeps the field, drops it, leaves it to a `cfg`
+// predicate, or fails exactly as `cfg!` of `any(..)` does, with the same message.
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -125,14 +125,20 @@ void check_field(const TokenStream& input, std::set<std::uint32_t> spans) {
           "a field's selector that holds or fails "
           "reports nothing",
           seen);
-  const Trees body = trees(out.rest[1].group()->stream());
+  // `cfg!` is `true`, `false`, or a block that leaves a `cfg` predicate to the compiler.
   const bool holds = cfg.size() == 1 && cfg[0].is_ident("true");
+  const bool fails = cfg.size() == 1 && cfg[0].is_ident("false");
+  const Trees body = trees(out.rest[1].group()->stream());
   const Trees meta = trees(body.at(1).group()->stream());
   const Trees condition = trees(meta.at(1).group()->stream());
-  require(meta[0].is_ident("cfg") && condition.at(0).is_ident(holds ? "all" : "any"),
-          "a field is kept or dropped as `cfg!` of its selector says", seen);
-  require(body.size() == (holds ? 5u : 3u), "a kept field has the allow prefix, a dropped one not",
-          seen);
+  const bool decided = !condition.empty() && condition.size() == 2 &&
+                       (condition[0].is_ident("all") || condition[0].is_ident("any")) &&
+                       trees(condition[1].group()->stream()).empty();
+  require(meta[0].is_ident("cfg") && decided == (holds || fails) &&
+              (!decided || condition[0].is_ident(holds ? "all" : "any")),
+          "a field is kept, dropped or left to a predicate as `cfg!` of its selector says", seen);
+  require(body.size() == (fails ? 3u : 5u),
+          "a field that may be kept has the allow prefix, a dropped one not", seen);
 }
 
 void test_one(const std::uint8_t* data, std::size_t size) {
