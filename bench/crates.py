@@ -227,12 +227,12 @@ pub const HOLDS: bool = epochsentry::cfg!(since(1.0));
 """
 
 
-def write_handwritten_pair(work: Path, repo: Path, name: str, ours: str, floor: str) -> Pair:
-    """Ours on epochsentry beside the same crate written by hand without it."""
+def write_handwritten_pair(work: Path, name: str, ours: str, floor: str, dependency: str) -> Pair:
+    """Ours on `dependency` beside the same crate written by hand without it."""
     root = work / "cases" / name
     write(root / "ours" / "lib.rs", ours)
     write(root / "floor" / "lib.rs", floor)
-    package(root / "ours", f"{name}-ours", "lib.rs", f'epochsentry = {{ path = "{repo}" }}')
+    package(root / "ours", f"{name}-ours", "lib.rs", dependency)
     package(root / "floor", f"{name}-floor", "lib.rs")
     return Pair(name, root / "ours", root / "floor", root / "ours" / "lib.rs",
                 root / "floor" / "lib.rs")

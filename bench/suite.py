@@ -207,9 +207,25 @@ class Suite:
         ours = crates.nested_structs("#[epochsentry::since(1.0)]", "#[epochsentry::before(1.0)]",
                                      "#[epochsentry::nested]")
         floor = crates.nested_structs("#[cfg(all())]", "#[cfg(any())]")
-        pair = crates.write_handwritten_pair(self.work, REPO, "many-nested", ours, floor)
+        pair = crates.write_handwritten_pair(self.work, "many-nested", ours, floor,
+                                             f'epochsentry = {{ path = "{REPO}" }}')
         self.checked("5", f"{crates.MANY_ITEMS:,} structs, each with two fields under nested "
                      "selectors, against the same written with `#[cfg]`", pair, 1.15)
+        # What any attribute macro on each struct costs: the identity floor's, which hands the
+        # item back unread, on the hand-written crate.
+        identity = crates.nested_structs("#[cfg(all())]", "#[cfg(any())]", "#[epochsentry::nested]")
+        path = self.work / "floors" / "floor-identity"
+        pair = crates.write_handwritten_pair(
+            self.work, "many-nested-identity", identity, floor,
+            f'epochsentry = {{ package = "floor-identity", path = "{path}" }}')
+        self.checked("5", f"the identity floor's `nested` on each of the {crates.MANY_ITEMS:,} "
+                     "structs written with `#[cfg]`, against the same without it", pair, None)
+        # What the allow prefix on each kept field costs the compiler, with no macro at all.
+        kept = crates.nested_structs("#[cfg(all())] #[allow(clippy::incompatible_msrv)]",
+                                     "#[cfg(any())]")
+        pair = crates.write_expanded_pair(self.work, "expanded-nested", kept, floor)
+        self.checked("5", f"no macro, the {crates.MANY_ITEMS:,} structs as `nested` writes them "
+                     "against them written with `#[cfg]`", pair, None)
 
     def run(self, cases: List[str]) -> None:
         for case, step in (("1", self.many_items), ("2", self.huge_item),
