@@ -44,6 +44,11 @@ struct Case {
   const char* on_nightly;  // 1.82.0 nightly 2024-09-01
 };
 
+void check(const Case& c) {
+  EXPECT_EQ(decided(c.selector, STABLE), printed(c.on_stable)) << c.selector;
+  EXPECT_EQ(decided(c.selector, NIGHTLY), printed(c.on_nightly)) << c.selector;
+}
+
 TEST(Condition, VersionLeavesAreDecidedAndThePredicateLeftKeepsItsShape) {
   const Case cases[] = {
       {"cfg(unix)", "unix", "unix"},
@@ -76,10 +81,7 @@ TEST(Condition, VersionLeavesAreDecidedAndThePredicateLeftKeepsItsShape) {
       // Leaves are left as many as they are: the compiler checks each.
       {"any(cfg(a), cfg(a))", "any(a, a)", "any(a, a)"},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(decided(c.selector, STABLE), printed(c.on_stable)) << c.selector;
-    EXPECT_EQ(decided(c.selector, NIGHTLY), printed(c.on_nightly)) << c.selector;
-  }
+  for (const Case& c : cases) check(c);
 }
 
 // A tree without a `cfg` leaf is decided with nothing left, as before leaves existed.
@@ -91,10 +93,7 @@ TEST(Condition, SelectorsWithoutACfgLeafAreDecidedWhole) {
       {"all()", "holds", "holds"},
       {"any()", "fails", "fails"},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(decided(c.selector, STABLE), printed(c.on_stable)) << c.selector;
-    EXPECT_EQ(decided(c.selector, NIGHTLY), printed(c.on_nightly)) << c.selector;
-  }
+  for (const Case& c : cases) check(c);
 }
 
 TEST(Condition, PredicateTokensAreTheInputsOwn) {

@@ -1,5 +1,6 @@
 // The selector attributes and `cfg` end to end: what each gives back for a selector that
-// holds, one that does not, and one that is wrong, and that items pass through unread.
+// holds, one that does not, one left to a `cfg` predicate, and one that is wrong, and that
+// items pass through unread.
 #include "expand.hpp"
 
 #include <gtest/gtest.h>
@@ -215,6 +216,60 @@ TEST_F(UnreadItem, AttrConstReadsOnlyTheTopLevel) {
   TokenStream out = output(Macro::Attr, "since(1.0), const", "pub fn f(x: u8) { body }");
   EXPECT_EQ(source_.fetched(), std::vector<std::uint32_t>{item_});
   EXPECT_EQ(text::print(out), normalized(std::string(ALLOW) + " pub const fn f(x: u8) { body }"));
+}
+
+// Selectors left to a `cfg` predicate, and ones whose version leaves decide them.
+std::string allowed(const std::string& rest) { return std::string(ALLOW) + " " + rest; }
+
+void check(const Case& c) {
+  fixture::Expansion r = fixture::expand(c.macro, c.args, c.item);
+  EXPECT_EQ(text::print(r.output), normalized(c.expected)) << c.args << " on " << c.item;
+}
+
+// `since(1.0)` holds and `before(1.0)` fails on every compiler the library builds with.
+TEST(CfgLeaf, EachMacroHandsThePredicateLeftToTheCompiler) {
+  const Case cases[] = {
+      {Macro::Any, "cfg(unix), before(1.0)", "fn f() {}", allowed("#[cfg(unix)] fn f() {}")},
+      {Macro::All, "since(1.0), cfg(feature = \"x\")", "struct S;",
+       allowed("#[cfg(feature = \"x\")] struct S;")},
+      {Macro::Not, "all(cfg(unix), cfg(windows))", "struct S;",
+       allowed("#[cfg(not(all(unix, windows)))] struct S;")},
+      {Macro::Attr, "all(since(1.0), cfg(unix)), derive(Debug), repr(C)", "struct S;",
+       allowed("#[cfg_attr(unix, derive(Debug), repr(C))] struct S;")},
+      // The compiler has this macro make the function `const` where the predicate holds.
+      {Macro::Attr, "any(cfg(unix), before(1.0)), const", "pub unsafe fn f() {}",
+       "#[cfg_attr(unix, ::epochsentry::attr(all(), const))] pub unsafe fn f() {}"},
+      {Macro::Cfg, "any(before(1.0), not(cfg(unix)))", "",
+       "{ const V: bool = false; { #[cfg(not(unix))] const V: bool = true; V } }"},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+TEST(CfgLeaf, DecidedByTheVersionLeavesItIsAsWithoutIt) {
+  const Case cases[] = {
+      {Macro::Any, "cfg(unix), since(1.0)", "fn f() {}", allowed("fn f() {}")},
+      {Macro::All, "before(1.0), cfg(unix)", "fn f() {}", ""},
+      {Macro::Attr, "all(before(1.0), cfg(unix)), const", "struct S;", "struct S;"},
+      {Macro::Attr, "any(since(1.0), cfg(unix)), inline", "fn f() {}",
+       allowed("#[cfg_attr(all(), inline)] fn f() {}")},
+      {Macro::Cfg, "any(cfg(unix), since(1.0))", "", "true"},
+      {Macro::Cfg, "all(cfg(unix), not(since(1.0)))", "", "false"},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+TEST(CfgLeaf, AttrConstNeedsAFunctionWhereverTheSelectorCanHold) {
+  fixture::Expansion r = fixture::expand(Macro::Attr, "cfg(unix), const", "struct S;");
+  EXPECT_EQ(fixture::read_compile_error(r.output, r.map),
+            (Located{"only allowed on a fn item", "const", "const"}));
+}
+
+// The compiler reports its own faults at the user's tokens: the predicate is theirs, and
+// `const` handed on is spanned as they wrote it.
+TEST(CfgLeaf, ThePredicateKeepsTheInputsSpans) {
+  fixture::Expansion r =
+      fixture::expand(Macro::Attr, "all(since(1.0), cfg(unix)), const", "fn f() {}");
+  EXPECT_EQ(fixture::spans(r.output, r.map), "@ @ @ @ unix @ @ @ @ @ @ @ @ @ @ @ const fn f () {}");
 }
 
 }  // namespace

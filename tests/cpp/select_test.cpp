@@ -200,5 +200,34 @@ TEST(SelectExpand, BracedBodiesStayUnfetched) {
   EXPECT_EQ(source.fetched(), (std::vector<std::uint32_t>{1, 2, 5, 6, 7}));
 }
 
+TEST(SelectExpand, SelectLeavesTheUndecidedArmsToTheStandardLibrary) {
+  const std::pair<const char*, const char*> cases[] = {
+      // Arms that fail drop out; the first that holds ends the list, as `_`.
+      {"before(1.0) => { a } cfg(unix) => b, since(1.0) => { c } cfg(windows) => d",
+       "::core::cfg_select! { unix => { b } _ => { c } }"},
+      {"all(since(1.0), cfg(unix)) => { a } any(cfg(windows), before(1.0)) => { b }",
+       "::core::cfg_select! { unix => { a } windows => { b } }"},
+      {"cfg(unix) => { x: «u8» }, _ => u16",
+       "::core::cfg_select! { unix => { x: «u8» } _ => { u16 } }"},
+      // Decided before any arm is left undecided: the body alone, on every compiler.
+      {"before(1.0) => a, since(1.0) => { b }, cfg(unix) => c", "b"},
+      {"any(cfg(unix), since(1.0)) => a, _ => b", "a"},
+  };
+  const std::string needs =
+      "this `cfg_select!` leaves `cfg` arms to `core::cfg_select!`, which "
+      "needs rustc 1.95 or newer";
+  for (const auto& [input, expected] : cases) {
+    fixture::Expansion r = fixture::expand(Macro::CfgSelect, input, "");
+    const bool to_std = std::string(expected).rfind("::", 0) == 0;
+    if (to_std && BUILD_VERSION.minor < 95) {
+      EXPECT_EQ(fixture::read_compile_error(r.output, r.map),
+                (Located{needs, "<call site>", "<call site>"}))
+          << input;
+    } else {
+      EXPECT_EQ(text::print(r.output), normalized(expected)) << input;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace epochsentry
