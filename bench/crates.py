@@ -181,12 +181,12 @@ def write_expanded_pair(work: Path, name: str, ours: str, floor: str) -> Pair:
                 root / "floor" / "lib.rs")
 
 
-def many_items(attribute: str, function: str = "pub fn") -> str:
-    """5,000 functions, each under `attribute`, or each using `cfg!` when `attribute` is
+def many_items(attribute: str, function: str = "pub fn", count: int = MANY_ITEMS) -> str:
+    """`count` functions, each under `attribute`, or each using `cfg!` when `attribute` is
     a `cfg!` call, or with a `cfg_select!` call as its body. The bodies are
     `const`-compatible, for `attr(..., const)`."""
     lines = []
-    for i in range(MANY_ITEMS):
+    for i in range(count):
         if attribute.startswith("epochsentry::cfg_select!"):
             lines.append(f"{function} f{i}(x: u32) -> u32 {{\n    {attribute}\n}}\n")
         elif attribute.startswith("epochsentry::cfg!"):

@@ -9,13 +9,24 @@ import subprocess
 import sys
 from dataclasses import dataclass
 from pathlib import Path
-from typing import Callable, List, Optional
+from typing import Callable, List, Optional, Tuple
 
 import crates
+import instructions
 import measure
 import timings
 
 REPO = Path(__file__).resolve().parent.parent
+
+# At most this many instructions per invocation in the core, bridge.rs and the compiler's
+# server together.
+INSTRUCTION_TARGETS = {
+    "#[epochsentry::since(1.0)]": 20_000,
+    "#[epochsentry::attr(since(1.0), inline)]": 45_000,
+    "#[epochsentry::attr(since(1.0), const)]": 55_000,
+    "epochsentry::cfg!(since(1.0))": 14_000,
+    "epochsentry::cfg_select! { since(1.0) => { x.wrapping_mul(3) } _ => { x } }": 25_000,
+}
 
 
 @dataclass
@@ -56,6 +67,7 @@ class Suite:
         self.rows: List[Row] = []
         self.breakdown: List[str] = []
         self.notes: List[str] = []
+        self.counts: List[str] = []
         self.wrapper = measure.build_wrapper(work)
         for kind in ("identity", "prefix", "build", "build-cc"):
             crates.write_floor(work, kind)
@@ -92,8 +104,9 @@ class Suite:
     def other_channel(self) -> str:
         return "stable" if self.channel == "nightly" else "nightly"
 
-    def many_items(self) -> None:
-        forms = [
+    def forms(self) -> List[Tuple[str, str]]:
+        """The forms used many times over, each by a name for its crate."""
+        return [
             ("since", "#[epochsentry::since(1.0)]"),
             ("not", f"#[epochsentry::not({self.other_channel()})]"),
             ("attr-inline", "#[epochsentry::attr(since(1.0), inline)]"),
@@ -105,7 +118,9 @@ class Suite:
             # Decided by its version leaf, so the cfg leaf never reaches the compiler.
             ("cfg-leaf", '#[epochsentry::any(cfg(feature = "x"), since(1.0))]'),
         ]
-        for name, form in forms:
+
+    def many_items(self) -> None:
+        for name, form in self.forms():
             pair = crates.write_pair(self.work, REPO, f"many-{name}", "prefix",
                                      crates.many_items(form))
             self.checked("1", f"5,000 x `{form}`", pair, 1.10, 1.05)
@@ -227,9 +242,19 @@ class Suite:
         self.checked("5", f"no macro, the {crates.MANY_ITEMS:,} structs as `nested` writes them "
                      "against them written with `#[cfg]`", pair, None)
 
+    def instructions(self) -> None:
+        """Case 6: what each form costs per invocation in instructions, which callgrind
+        counts the same on every run."""
+        say(f"case 6: instructions per invocation, {instructions.INVOCATIONS:,} uses")
+        counts = []
+        for name, form in self.forms():
+            say(f"  {form}")
+            counts.append(instructions.count_form(self, REPO, name, form))
+        self.counts = instructions.table(counts, INSTRUCTION_TARGETS)
+
     def run(self, cases: List[str]) -> None:
         for case, step in (("1", self.many_items), ("2", self.huge_item),
-                           ("3", self.clean_build), ("5", self.nested)):
+                           ("3", self.clean_build), ("5", self.nested), ("6", self.instructions)):
             if case in cases or (case == "1" and "4" in cases):
                 step()
 
@@ -255,7 +280,7 @@ def table(suite: Suite) -> str:
             f"| {row.case} | {row.what} | {cell(row.ours, digits)} {row.unit} | "
             f"{cell(row.floor, digits)} {row.unit} | {cell(row.ratio, 3)} | {target} |"
         )
-    return "\n".join(lines + [""] + suite.breakdown + suite.notes)
+    return "\n".join(lines + [""] + suite.counts + suite.breakdown + suite.notes)
 
 
 def main() -> None:
@@ -264,7 +289,7 @@ def main() -> None:
     parser.add_argument("--runs", type=int, default=10,
                         help="runs per side, at least 7")
     parser.add_argument("--work", type=Path, required=True)
-    parser.add_argument("--cases", default="1,2,3,4,5")
+    parser.add_argument("--cases", default="1,2,3,4,5,6")
     args = parser.parse_args()
     if args.runs < 7:
         parser.error("--runs must be at least 7")

@@ -1,0 +1,203 @@
+"""Instructions per invocation, counted by callgrind in the compiler's own process: unlike
+times, the counts are the same on every run and on a busy machine. Each form is checked in
+a crate of INVOCATIONS uses, beside the same crate over the floor, and the compile of ours
+runs once more with counting only inside the bridge, which splits what an invocation costs
+into the C++ core, bridge.rs and the compiler's proc_macro server."""
+
+import os
+import subprocess
+from collections import defaultdict
+from dataclasses import dataclass
+from pathlib import Path
+from typing import Dict, List, Optional, Tuple
+
+import crates
+
+INVOCATIONS = 1_000
+
+# What bridge::expand calls that is not bridge.rs: the core behind the C ABI, and the
+# callbacks by which the core comes back into bridge.rs.
+BRIDGE = "epochsentry::bridge::expand"
+CORE = "epochsentry_expand"
+CALLBACKS = ("epochsentry::bridge::fetch", "epochsentry::bridge::deliver",
+             "epochsentry::bridge::callbacks::fetch", "epochsentry::bridge::callbacks::deliver")
+
+WRAPPER = """\
+#!/bin/sh
+# RUSTC_WORKSPACE_WRAPPER: the compile of the crate named in BENCH_CRATE runs under
+# callgrind, every other call of the compiler as it is.
+case " $* " in
+  *" --crate-name $BENCH_CRATE "*)
+    exec valgrind --tool=callgrind --compress-strings=no --compress-pos=no -q \\
+      --callgrind-out-file="$BENCH_CALLGRIND_OUT" $BENCH_CALLGRIND_OPTIONS "$@" ;;
+esac
+exec "$@"
+"""
+
+
+@dataclass
+class Profile:
+    """A callgrind profile: every function's own instructions by (object, name), and the
+    inclusive instructions and count of the calls from one function to another."""
+
+    own: Dict[Tuple[str, str], int]
+    calls: Dict[Tuple[Tuple[str, str], Tuple[str, str]], List[int]]
+
+    def total(self) -> int:
+        return sum(self.own.values())
+
+    def called(self, names) -> Tuple[int, int]:
+        """Inclusive instructions and count of every call to a function of these names."""
+        cost = count = 0
+        for (_, callee), (calls, inclusive) in self.calls.items():
+            if callee[1] in names:
+                cost += inclusive
+                count += calls
+        return cost, count
+
+    def into_compiler(self, macro_object: str) -> Tuple[int, int]:
+        """Calls from the macro's library into the compiler: its proc_macro server."""
+        cost = count = 0
+        for (caller, callee), (calls, inclusive) in self.calls.items():
+            if caller[0] == macro_object and callee[0] != macro_object and \
+                    is_compiler(callee[0]):
+                cost += inclusive
+                count += calls
+        return cost, count
+
+
+def is_compiler(object_path: str) -> bool:
+    return "rustc_driver" in Path(object_path).name
+
+
+def read_profile(path: Path) -> Profile:
+    """Reads callgrind's output as written with uncompressed names and positions."""
+    own: Dict[Tuple[str, str], int] = defaultdict(int)
+    calls: Dict = defaultdict(lambda: [0, 0])
+    ob = fn = ""
+    cob: Optional[str] = None
+    cfn = ""
+    pending: Optional[int] = None
+    with open(path, errors="replace") as profile:
+        for line in profile:
+            if pending is not None:
+                parts = line.split()
+                entry = calls[((ob, fn), (cob if cob is not None else ob, cfn))]
+                entry[0] += pending
+                entry[1] += int(parts[1])
+                pending, cob = None, None
+            elif line[0].isdigit() or line[0] in "+-*":
+                parts = line.split()
+                if len(parts) > 1:
+                    own[(ob, fn)] += int(parts[1])
+            elif line.startswith("ob="):
+                ob = line[3:].strip()
+            elif line.startswith("fn="):
+                fn = line[3:].strip()
+            elif line.startswith("cob="):
+                cob = line[4:].strip()
+            elif line.startswith("cfn="):
+                cfn = line[4:].strip()
+            elif line.startswith("calls="):
+                pending = int(line[6:].split()[0])
+    return Profile(dict(own), dict(calls))
+
+
+def write_wrapper(work: Path) -> Path:
+    wrapper = work / "callgrind-rustc"
+    crates.write(wrapper, WRAPPER)
+    wrapper.chmod(0o755)
+    return wrapper
+
+
+def counted_check(suite, package: Path, out: Path, options: str = "") -> Profile:
+    """`cargo check` of the package, its own compile under callgrind; the dependencies are
+    built first without it."""
+    env = dict(os.environ, CARGO_TARGET_DIR=str(suite.work / "target-instructions"))
+    subprocess.run(suite.cargo("check"), cwd=package, env=env, check=True,
+                   capture_output=True)
+    crate = f"{package.parent.name}-{package.name}".replace("-", "_")
+    os.utime(package.parent / "lib.rs")
+    env.update(RUSTC_WORKSPACE_WRAPPER=str(write_wrapper(suite.work)), BENCH_CRATE=crate,
+               BENCH_CALLGRIND_OUT=str(out), BENCH_CALLGRIND_OPTIONS=options)
+    done = subprocess.run(suite.cargo("check"), cwd=package, env=env, capture_output=True,
+                          text=True)
+    if done.returncode != 0 or not out.exists():
+        raise SystemExit(f"the counted check failed in {package}:\n{done.stderr}")
+    return read_profile(out)
+
+
+def macro_object(profile: Profile) -> str:
+    for (caller, _), _ in profile.calls.items():
+        if caller[1] == BRIDGE:
+            return caller[0]
+    raise SystemExit("callgrind saw no call of the bridge")
+
+
+@dataclass
+class Counts:
+    """Per invocation, in instructions."""
+
+    form: str
+    excess: float
+    core: float
+    bridge: float
+    compiler: float
+    compiler_calls: float
+    floor_macro: float
+
+    @property
+    def ours(self) -> float:
+        return self.core + self.bridge + self.compiler
+
+
+def count_form(suite, repo: Path, name: str, form: str) -> Counts:
+    pair = crates.write_pair(suite.work, repo, f"count-{name}", "prefix",
+                             crates.many_items(form, count=INVOCATIONS))
+    out = suite.work / "callgrind"
+    out.mkdir(exist_ok=True)
+    ours = counted_check(suite, pair.ours, out / f"{name}-ours.out")
+    floor = counted_check(suite, pair.floor, out / f"{name}-floor.out")
+    inside = counted_check(suite, pair.ours, out / f"{name}-bridge.out",
+                           f"--collect-atstart=no --toggle-collect={BRIDGE}")
+    whole = inside.total()
+    calls = ours.called({BRIDGE})[1]
+    if calls != INVOCATIONS:
+        raise SystemExit(f"{form}: expected {INVOCATIONS} invocations, callgrind saw {calls}")
+    core = inside.called({CORE})[0] - inside.called(set(CALLBACKS))[0]
+    compiler, compiler_calls = inside.into_compiler(macro_object(ours))
+    entry = f"floor_prefix::{macro_name(form)}"
+    floor_macro = floor.called({entry})[0]
+    per = float(INVOCATIONS)
+    return Counts(form, (ours.total() - floor.total()) / per, core / per,
+                  (whole - core - compiler) / per, compiler / per, compiler_calls / per,
+                  floor_macro / per)
+
+
+def macro_name(form: str) -> str:
+    """`#[epochsentry::since(1.0)]` and `epochsentry::cfg!(...)` name `since` and `cfg`."""
+    name = form.split("epochsentry::", 1)[1]
+    for end in "(!] {":
+        name = name.split(end, 1)[0]
+    return name
+
+
+def table(counts: List[Counts], targets: Dict[str, float]) -> List[str]:
+    lines = [
+        f"Instructions per invocation (callgrind, the compiler's process, {INVOCATIONS:,} "
+        "uses of each form; thousands; deterministic, unlike the times):",
+        "",
+        "| form | whole process beyond the floor's | C++ core | bridge.rs | "
+        "compiler's proc_macro server (calls) | core + bridge + server | target | "
+        "the floor macro's whole cost |",
+        "|---|---|---|---|---|---|---|---|",
+    ]
+    for c in counts:
+        target = targets.get(c.form)
+        shown = "" if target is None else (
+            f"<= {target / 1000:.0f}k " + ("met" if c.ours <= target else "NOT MET"))
+        lines.append(
+            f"| `{c.form}` | {c.excess / 1000:.1f} | {c.core / 1000:.1f} | "
+            f"{c.bridge / 1000:.1f} | {c.compiler / 1000:.1f} ({c.compiler_calls:.0f}) | "
+            f"{c.ours / 1000:.1f} | {shown} | {c.floor_macro / 1000:.1f} |")
+    return lines + [""]
