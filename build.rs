@@ -37,6 +37,7 @@ fn main() {
         &out_dir.join("registered_macros.rs"),
         &registered_macros(&src.join(MACRO_LIST)),
     );
+    write(&out_dir.join("wire_tables.rs"), &wire_tables(&src));
     compile_core(&src, &out_dir);
     println!("cargo:rerun-if-changed=build.rs");
     // The directory too, so that a new source file is compiled.
@@ -172,6 +173,74 @@ fn registered_macros(list: &Path) -> String {
         "// Made by build.rs from src/{}.\nmacro_rules! registered_macros {{\n    (\n{}    ) => {{\n{}    }};\n}}\n",
         MACRO_LIST, table, functions
     )
+}
+
+/// The C++ enums whose values cross the bridge, each with the header that declares it.
+const WIRE_ENUMS: [(&str, &str); 5] = [
+    ("abi.hpp", "Status"),
+    ("wire.hpp", "InputTag"),
+    ("wire.hpp", "OutputTag"),
+    ("proc_macro.hpp", "Delimiter"),
+    ("proc_macro.hpp", "Spacing"),
+];
+
+/// The wire's enums as Rust enums of the same names and values, for bridge.rs: a value
+/// added, renamed or removed on the C++ side changes the Rust side with it, and bridge.rs's
+/// matches over them, which have no catch-all arm, stop compiling until it follows.
+fn wire_tables(src: &Path) -> String {
+    let mut tables = String::new();
+    for &(header, name) in WIRE_ENUMS.iter() {
+        let path = src.join(header);
+        let text = fs::read_to_string(&path).unwrap_or_else(|err| {
+            fail(format!("epochsentry could not read {}: {}", path.display(), err))
+        });
+        let values = enumerators(&text, name).unwrap_or_else(|| {
+            fail(format!(
+                "epochsentry's {} declares no `enum class {} : std::uint8_t {{ ... }};`",
+                header, name
+            ))
+        });
+        rust_enum(&mut tables, name, &values);
+    }
+    tables
+}
+
+/// The enumerators of `enum class NAME : std::uint8_t { A, B };`, which take their
+/// values in order from 0.
+fn enumerators<'a>(text: &'a str, name: &str) -> Option<Vec<&'a str>> {
+    let start = text.find(&format!("enum class {} : std::uint8_t {{", name))?;
+    let body = &text[start..];
+    let body = &body[body.find('{')? + 1..body.find('}')?];
+    let values: Vec<&str> = body
+        .split(',')
+        .map(str::trim)
+        .filter(|value| !value.is_empty())
+        .collect();
+    let plain = values
+        .iter()
+        .all(|value| value.chars().all(|c| c.is_ascii_alphanumeric() || c == '_'));
+    if plain && !values.is_empty() {
+        Some(values)
+    } else {
+        None
+    }
+}
+
+fn rust_enum(out: &mut String, name: &str, values: &[&str]) {
+    let variants: String = values.iter().map(|value| format!("    {},\n", value)).collect();
+    let arms: String = values
+        .iter()
+        .enumerate()
+        .map(|(index, value)| format!("            {} => Some({}::{}),\n", index, name, value))
+        .collect();
+    out.push_str(&format!(
+        "#[derive(Clone, Copy)]\n#[repr(u8)]\npub enum {name} {{\n{variants}}}\n\n\
+         impl {name} {{\n    pub fn from_u8(value: u8) -> Option<{name}> {{\n        \
+         match value {{\n{arms}            _ => None,\n        }}\n    }}\n}}\n\n",
+        name = name,
+        variants = variants,
+        arms = arms
+    ));
 }
 
 /// Compiles the core as a few translation units at once. cc finds the compiler and its

@@ -20,7 +20,7 @@ INVOCATIONS = 1_000
 BRIDGE = "epochsentry::bridge::expand"
 CORE = "epochsentry_expand"
 CALLBACKS = ("epochsentry::bridge::fetch", "epochsentry::bridge::deliver",
-             "epochsentry::bridge::callbacks::fetch", "epochsentry::bridge::callbacks::deliver")
+             "epochsentry::bridge::host::fetch", "epochsentry::bridge::host::deliver")
 
 WRAPPER = """\
 #!/bin/sh
@@ -113,7 +113,9 @@ def write_wrapper(work: Path) -> Path:
 def counted_check(suite, package: Path, out: Path, options: str = "") -> Profile:
     """`cargo check` of the package, its own compile under callgrind; the dependencies are
     built first without it."""
-    env = dict(os.environ, CARGO_TARGET_DIR=str(suite.work / "target-instructions"))
+    # Incremental compilation would make a compile's work depend on the one before it.
+    env = dict(os.environ, CARGO_TARGET_DIR=str(suite.work / "target-instructions"),
+               CARGO_INCREMENTAL="0")
     subprocess.run(suite.cargo("check"), cwd=package, env=env, check=True,
                    capture_output=True)
     crate = f"{package.parent.name}-{package.name}".replace("-", "_")

@@ -253,6 +253,7 @@ class OutputCheck {
       case 4: return ident(in_.text()) && span();
       case 5: return punct(in_.u32()) && in_.spacing() && span();
       case 6: return in_.text() && span();
+      case 7: return original_trees(in_.u32(), in_.u32());
       default: return false;
     }
   }
@@ -262,6 +263,15 @@ class OutputCheck {
                  std::optional<std::uint32_t> handle) const {
     if (!handle || handles.count(*handle) == 0) return false;
     return used.insert(*handle).second || !host_.unique_handles;
+  }
+
+  // A run of at least two trees the compiler handed over, each named for the first time.
+  bool original_trees(std::optional<std::uint32_t> first, std::optional<std::uint32_t> count) {
+    if (!first || !count || *count < 2 || *first > UINT32_MAX - (*count - 1)) return false;
+    for (std::uint32_t i = 0; i < *count; ++i) {
+      if (!first_use(host_.trees, trees_used_, *first + i)) return false;
+    }
+    return true;
   }
 
   // What the core writes as text: identifiers, punctuation, delimiters and spaces.

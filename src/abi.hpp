@@ -1,6 +1,8 @@
 // The C ABI between the compiler side of the bridge (bridge.rs, which mirrors this file)
 // and the core: one call per invocation, with callbacks that fetch input streams and take
-// the result back. The bytes that cross it are in the formats tabled in wire.hpp.
+// the result back. The bytes that cross it are in the formats tabled in wire.hpp; the
+// values of the enums here, in wire.hpp and proc_macro.hpp that cross it are also those of
+// bridge.rs, where build.rs writes them as Rust enums.
 //
 // The caller keeps every stream it hands over and names it by a handle. Fetching stream
 // `h` fills `*data`/`*size` with its top-level trees in the input format, valid until the
@@ -15,8 +17,9 @@
 namespace epochsentry::ffi {
 
 // The statuses of `fetch` and `deliver`.
-constexpr std::uint8_t OK = 0;
-constexpr std::uint8_t FAILED = 1;
+enum class Status : std::uint8_t { Ok, Failed };
+constexpr std::uint8_t OK = static_cast<std::uint8_t>(Status::Ok);
+constexpr std::uint8_t FAILED = static_cast<std::uint8_t>(Status::Failed);
 
 }  // namespace epochsentry::ffi
 

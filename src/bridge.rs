@@ -1,64 +1,33 @@
 //! The compiler side of the token bridge: runs a macro in the C++ core, hands it the
 //! compiler's streams one level at a time as it asks for them, and builds the stream it
 //! returns. The calling convention is the one of `src/abi.hpp` and the byte format the
-//! one tabled in `src/wire.hpp`; this file mirrors both.
+//! one tabled in `src/wire.hpp`; the values that cross are those of the C++ enums, which
+//! build.rs writes out as the `wire` module. Everything unsafe is in `host`; the rest
+//! encodes and decodes with bounds checks and never trusts what it reads.
 //!
 //! Proc-macro crates are built unoptimised, and every call into the compiler's
 //! `proc_macro` server crosses its own bridge, so this side does as little as it can: a
-//! stream or tree goes back by a move, never a clone; the tokens the core makes at the call
-//! site come as source text, one parse; fetched levels share one buffer.
+//! stream or tree goes back by a move, never a clone, and trees sent back side by side in
+//! one piece; the tokens the core makes at the call site come as source text, one parse;
+//! fetched levels share one buffer.
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
-use std::ffi::c_void;
-use std::fmt::Display;
-use std::io::Write;
+use std::fmt;
 use std::mem;
-use std::panic::{self, AssertUnwindSafe};
-use std::slice;
 use std::str::FromStr;
 
-/// Statuses of `fetch` and `deliver`.
-const OK: u8 = 0;
-const FAILED: u8 = 1;
+/// The C++ enums whose values cross the bridge, as build.rs writes them from their
+/// declarations. Each gets both directions; this side uses the ones it needs.
+#[allow(dead_code)]
+mod wire {
+    include!(concat!(env!("OUT_DIR"), "/wire_tables.rs"));
+}
 
-/// Input tags (compiler to core).
-const IN_GROUP: u8 = 0;
-const IN_IDENT: u8 = 1;
-const IN_PUNCT: u8 = 2;
-const IN_LITERAL: u8 = 3;
-
-/// Output tags (core to compiler).
-const OUT_ORIGINAL_TREE: u8 = 0;
-const OUT_ORIGINAL_STREAM: u8 = 1;
-const OUT_TEXT: u8 = 2;
-const OUT_GROUP: u8 = 3;
-const OUT_IDENT: u8 = 4;
-const OUT_PUNCT: u8 = 5;
-const OUT_STRING: u8 = 6;
+use wire::{InputTag, OutputTag, Status};
 
 /// The stream handles of the two inputs; the streams of groups follow them.
 const ARGS: u32 = 0;
 const ITEM: u32 = 1;
-
-/// `EpochsentryHost` of `src/abi.hpp`.
-#[repr(C)]
-struct Host {
-    ctx: *mut c_void,
-    fetch: unsafe extern "C" fn(*mut c_void, u32, *mut *const u8, *mut usize) -> u8,
-    deliver: unsafe extern "C" fn(*mut c_void, u8, *const u8, usize),
-}
-
-extern "C" {
-    fn epochsentry_expand(
-        name: *const u8,
-        name_size: usize,
-        args: u32,
-        args_empty: u8,
-        item: u32,
-        item_empty: u8,
-        host: *const Host,
-    );
-}
 
 /// Runs the macro registered under `name` in the core. `cfg` passes its input as `args`
 /// and an empty `item`. A failure inside the core ends the invocation with a panic, which
@@ -73,24 +42,7 @@ pub fn expand(name: &str, args: TokenStream, item: TokenStream) -> TokenStream {
         fault: None,
         output: None,
     };
-    let host = Host {
-        ctx: &mut context as *mut Context as *mut c_void,
-        fetch,
-        deliver,
-    };
-    // The core calls back only during this call and only through `host`, whose context
-    // outlives it; it never unwinds.
-    unsafe {
-        epochsentry_expand(
-            name.as_ptr(),
-            name.len(),
-            ARGS,
-            args_empty as u8,
-            ITEM,
-            item_empty as u8,
-            &host,
-        )
-    };
+    host::expand(name, (ARGS, args_empty), (ITEM, item_empty), &mut context);
     let why = match context.output.take() {
         Some(Ok(stream)) => return stream,
         Some(Err(why)) => why,
@@ -136,58 +88,32 @@ enum Stream {
     Taken,
 }
 
-unsafe extern "C" fn fetch(
-    ctx: *mut c_void,
-    stream: u32,
-    data: *mut *const u8,
-    size: *mut usize,
-) -> u8 {
-    let context = &mut *(ctx as *mut Context);
-    let why = match panic::catch_unwind(AssertUnwindSafe(|| context.fetch(stream))) {
-        Ok(Ok((start, end))) => {
-            *data = context.fetched[start..end].as_ptr();
-            *size = end - start;
-            return OK;
-        }
-        Ok(Err(why)) => why,
-        Err(payload) => panic_message(&*payload),
-    };
-    context.fault = Some(why);
-    FAILED
-}
-
-/// Builds the output from the core's buffer while it is valid, so that it is not copied.
-unsafe extern "C" fn deliver(ctx: *mut c_void, status: u8, data: *const u8, size: usize) {
-    let context = &mut *(ctx as *mut Context);
-    let bytes = if size == 0 {
-        &[][..]
-    } else {
-        slice::from_raw_parts(data, size)
-    };
-    let built = panic::catch_unwind(AssertUnwindSafe(|| match status {
-        OK => context
-            .decode(bytes)
-            .map_err(|why| format!("malformed output: {}", why)),
-        _ => Err(String::from_utf8_lossy(bytes).into_owned()),
-    }));
-    context.output = Some(built.unwrap_or_else(|payload| Err(panic_message(&*payload))));
-}
-
-fn panic_message(payload: &(dyn std::any::Any + Send)) -> String {
-    if let Some(text) = payload.downcast_ref::<&str>() {
-        return (*text).to_string();
-    }
-    match payload.downcast_ref::<String>() {
-        Some(text) => text.clone(),
-        None => "a panic".to_string(),
-    }
-}
-
 impl Context {
-    /// Where the encoding of the top-level trees of stream `handle` lies in `fetched`, in
-    /// the input format. A stream read before is not read again: its trees keep their
-    /// handles.
-    fn fetch(&mut self, handle: u32) -> Result<(usize, usize), String> {
+    /// The encoding of the top-level trees of stream `handle`, in the input format, or
+    /// nothing, with the reason kept for the failure it causes.
+    fn fetch(&mut self, handle: u32) -> Option<&[u8]> {
+        match self.fetch_range(handle) {
+            Ok((start, end)) => Some(&self.fetched[start..end]),
+            Err(why) => {
+                self.fault = Some(why);
+                None
+            }
+        }
+    }
+
+    /// What `deliver` of the core hands over: the output, or why there is none.
+    fn deliver(&mut self, status: u8, bytes: &[u8]) {
+        self.output = Some(match Status::from_u8(status) {
+            Some(Status::Ok) => self
+                .decode(bytes)
+                .map_err(|why| format!("malformed output: {}", why)),
+            Some(Status::Failed) | None => Err(String::from_utf8_lossy(bytes).into_owned()),
+        });
+    }
+
+    /// Where the encoding of the top-level trees of stream `handle` lies in `fetched`. A
+    /// stream read before is not read again: its trees keep their handles.
+    fn fetch_range(&mut self, handle: u32) -> Result<(usize, usize), String> {
         if let Some(&Stream::Read { start, end }) = self.streams.get(handle as usize) {
             return Ok((start, end));
         }
@@ -226,22 +152,23 @@ impl Context {
                 let delimiter = delimiter_code(group.delimiter());
                 let empty = inner.is_empty() as u8;
                 self.fetched.extend_from_slice(&[
-                    IN_GROUP, h[0], h[1], h[2], h[3], delimiter, s[0], s[1], s[2], s[3], empty,
+                    InputTag::Group as u8, h[0], h[1], h[2], h[3], delimiter, s[0], s[1], s[2], s[3], empty,
                 ]);
                 self.streams.push(Stream::Unread(inner));
             }
-            TokenTree::Ident(ref ident) => self.put_text(IN_IDENT, h, ident)?,
+            TokenTree::Ident(ref ident) => self.put_text(InputTag::Ident, h, ident)?,
             TokenTree::Punct(ref punct) => {
                 let c = (punct.as_char() as u32).to_le_bytes();
-                let joint = match punct.spacing() {
-                    Spacing::Alone => 0,
-                    Spacing::Joint => 1,
+                let spacing = match punct.spacing() {
+                    Spacing::Alone => wire::Spacing::Alone,
+                    Spacing::Joint => wire::Spacing::Joint,
                 };
+                let joint = spacing as u8;
                 self.fetched.extend_from_slice(&[
-                    IN_PUNCT, h[0], h[1], h[2], h[3], c[0], c[1], c[2], c[3], joint,
+                    InputTag::Punct as u8, h[0], h[1], h[2], h[3], c[0], c[1], c[2], c[3], joint,
                 ]);
             }
-            TokenTree::Literal(ref literal) => self.put_text(IN_LITERAL, h, literal)?,
+            TokenTree::Literal(ref literal) => self.put_text(InputTag::Literal, h, literal)?,
         }
         self.trees.push(Handed {
             span: tree.span(),
@@ -250,13 +177,15 @@ impl Context {
         Ok(())
     }
 
-    /// The record of an identifier or a literal: the token as written, printed straight
-    /// into the buffer behind its length, which is filled in after.
-    fn put_text(&mut self, tag: u8, h: [u8; 4], token: &dyn Display) -> Result<(), String> {
+    /// The record of an identifier or a literal: the token as written, which the
+    /// compiler's `Display` hands over in a few pieces, appended straight into the buffer
+    /// behind its length, which is filled in after.
+    fn put_text(&mut self, tag: InputTag, h: [u8; 4], token: &dyn fmt::Display) -> Result<(), String> {
         let size_at = self.fetched.len() + 5;
         self.fetched
-            .extend_from_slice(&[tag, h[0], h[1], h[2], h[3], 0, 0, 0, 0]);
-        write!(self.fetched, "{}", token).map_err(|why| why.to_string())?;
+            .extend_from_slice(&[tag as u8, h[0], h[1], h[2], h[3], 0, 0, 0, 0]);
+        fmt::write(&mut Append(&mut self.fetched), format_args!("{}", token))
+            .map_err(|why| why.to_string())?;
         let size = wire_index(self.fetched.len() - size_at - 4)?;
         self.fetched[size_at..size_at + 4].copy_from_slice(&size.to_le_bytes());
         Ok(())
@@ -286,19 +215,25 @@ impl Context {
                 }
             }
             current.left -= 1;
-            match reader.u8()? {
-                OUT_ORIGINAL_TREE => trees.push(self.send_back_tree(reader.u32()?)?),
-                OUT_ORIGINAL_STREAM => {
+            let tag = reader.u8()?;
+            let tag = OutputTag::from_u8(tag).ok_or_else(|| format!("unknown item tag {}", tag))?;
+            match tag {
+                OutputTag::OriginalTree => trees.push(self.send_back_tree(reader.u32()?)?),
+                OutputTag::OriginalTrees => {
+                    let first = reader.u32()?;
+                    self.send_back_trees(first, reader.u32()?, &mut trees)?;
+                }
+                OutputTag::OriginalStream => {
                     let stream = self.take_unread(reader.u32()?)?;
                     current.splice(&mut trees, stream);
                 }
-                OUT_TEXT => {
+                OutputTag::Text => {
                     let text = reader.text()?;
                     let stream = TokenStream::from_str(text)
                         .map_err(|_| format!("the text `{}` does not lex", text))?;
                     current.splice(&mut trees, stream);
                 }
-                OUT_GROUP => {
+                OutputTag::Group => {
                     let delimiter = delimiter_from_code(reader.u8()?)?;
                     let span = self.span(reader.u32()?)?;
                     let inner = Level::new(reader.u32()?, trees.len());
@@ -306,29 +241,29 @@ impl Context {
                 }
                 // `Ident::new` and `Punct::new` refuse what the compiler cannot make, which
                 // the core never writes; their panic is caught and reported by `deliver`.
-                OUT_IDENT => {
+                OutputTag::Ident => {
                     let text = reader.text()?;
                     let span = self.span(reader.u32()?)?;
                     trees.push(TokenTree::Ident(Ident::new(text, span)));
                 }
-                OUT_PUNCT => {
+                OutputTag::Punct => {
                     let ch = reader.u32()?;
                     let ch = std::char::from_u32(ch).ok_or("a punctuation code that is no char")?;
-                    let spacing = match reader.u8()? {
-                        0 => Spacing::Alone,
-                        1 => Spacing::Joint,
-                        other => return Err(format!("unknown spacing {}", other)),
+                    let spacing = reader.u8()?;
+                    let spacing = match wire::Spacing::from_u8(spacing) {
+                        Some(wire::Spacing::Alone) => Spacing::Alone,
+                        Some(wire::Spacing::Joint) => Spacing::Joint,
+                        None => return Err(format!("unknown spacing {}", spacing)),
                     };
                     let mut punct = Punct::new(ch, spacing);
                     punct.set_span(self.span(reader.u32()?)?);
                     trees.push(TokenTree::Punct(punct));
                 }
-                OUT_STRING => {
+                OutputTag::String => {
                     let mut literal = Literal::string(reader.text()?);
                     literal.set_span(self.span(reader.u32()?)?);
                     trees.push(TokenTree::Literal(literal));
                 }
-                other => return Err(format!("unknown item tag {}", other)),
             }
         }
     }
@@ -339,6 +274,26 @@ impl Context {
             .and_then(|i| self.trees.get_mut(i))
             .and_then(|handed| handed.tree.take());
         tree.ok_or_else(|| format!("no tree to send back has the handle {}", handle))
+    }
+
+    /// The trees with the handles from `first` on, in order, moved onto `trees`.
+    fn send_back_trees(
+        &mut self,
+        first: u32,
+        count: u32,
+        trees: &mut Vec<TokenTree>,
+    ) -> Result<(), String> {
+        let start = (first as usize).wrapping_sub(1);
+        let run = match self.trees.get_mut(start..start.saturating_add(count as usize)) {
+            Some(run) if first != 0 && count >= 2 => run,
+            _ => return Err(format!("no {} trees from the handle {} to send back", count, first)),
+        };
+        trees.reserve(run.len());
+        for handed in run {
+            let tree = handed.tree.take();
+            trees.push(tree.ok_or("a tree to send back was sent back already")?);
+        }
+        Ok(())
     }
 
     /// Stream `handle`, taken from its slot to be read or sent back, which an unread
@@ -396,6 +351,12 @@ impl Level {
     }
 
     fn finish(mut self, trees: &mut Vec<TokenTree>) -> TokenStream {
+        // One tree alone becomes a stream in one call, without the compiler's collecting.
+        if self.stream.is_none() && trees.len() == self.first + 1 {
+            if let Some(tree) = trees.pop() {
+                return TokenStream::from(tree);
+            }
+        }
         self.add_trees(trees);
         match self.stream {
             Some(stream) => stream,
@@ -460,21 +421,150 @@ fn wire_index(value: usize) -> Result<u32, String> {
 }
 
 fn delimiter_code(delimiter: Delimiter) -> u8 {
-    match delimiter {
-        Delimiter::Parenthesis => 0,
-        Delimiter::Brace => 1,
-        Delimiter::Bracket => 2,
-        Delimiter::None => 3,
-    }
+    let code = match delimiter {
+        Delimiter::Parenthesis => wire::Delimiter::Parenthesis,
+        Delimiter::Brace => wire::Delimiter::Brace,
+        Delimiter::Bracket => wire::Delimiter::Bracket,
+        Delimiter::None => wire::Delimiter::None,
+    };
+    code as u8
 }
 
 fn delimiter_from_code(code: u8) -> Result<Delimiter, String> {
-    match code {
-        0 => Ok(Delimiter::Parenthesis),
-        1 => Ok(Delimiter::Brace),
-        2 => Ok(Delimiter::Bracket),
-        3 => Ok(Delimiter::None),
-        other => Err(format!("unknown delimiter {}", other)),
+    match wire::Delimiter::from_u8(code) {
+        Some(wire::Delimiter::Parenthesis) => Ok(Delimiter::Parenthesis),
+        Some(wire::Delimiter::Brace) => Ok(Delimiter::Brace),
+        Some(wire::Delimiter::Bracket) => Ok(Delimiter::Bracket),
+        Some(wire::Delimiter::None) => Ok(Delimiter::None),
+        None => Err(format!("unknown delimiter {}", code)),
+    }
+}
+
+/// Formats into the buffer: what the compiler's `Display` of a token writes is its text.
+struct Append<'a>(&'a mut Vec<u8>);
+
+impl<'a> fmt::Write for Append<'a> {
+    fn write_str(&mut self, text: &str) -> fmt::Result {
+        self.0.extend_from_slice(text.as_bytes());
+        Ok(())
+    }
+}
+
+/// The C ABI of `src/abi.hpp`: the one call into the core, and the callbacks by which the
+/// core fetches a stream and delivers its output. All of the bridge's unsafe code is here.
+mod host {
+    use super::{Context, Status};
+    use std::ffi::c_void;
+    use std::panic::{self, AssertUnwindSafe};
+    use std::slice;
+
+    /// `EpochsentryHost` of `src/abi.hpp`.
+    #[repr(C)]
+    struct Host {
+        ctx: *mut c_void,
+        fetch: unsafe extern "C" fn(*mut c_void, u32, *mut *const u8, *mut usize) -> u8,
+        deliver: unsafe extern "C" fn(*mut c_void, u8, *const u8, usize),
+    }
+
+    extern "C" {
+        fn epochsentry_expand(
+            name: *const u8,
+            name_size: usize,
+            args: u32,
+            args_empty: u8,
+            item: u32,
+            item_empty: u8,
+            host: *const Host,
+        );
+    }
+
+    /// Runs the macro `name` on the streams `args` and `item`, each a handle and whether it
+    /// is empty; `context` has them and takes the output.
+    pub fn expand(name: &str, args: (u32, bool), item: (u32, bool), context: &mut Context) {
+        let host = Host {
+            ctx: context as *mut Context as *mut c_void,
+            fetch,
+            deliver,
+        };
+        // SAFETY: `name` points to `name.len()` bytes that live through the call. `host` and
+        // the context it points to outlive the call, and the core calls back through them
+        // only during the call, on this thread, never two callbacks at once. The function
+        // is `noexcept` and catches everything inside it, so nothing unwinds out of it.
+        unsafe {
+            epochsentry_expand(
+                name.as_ptr(),
+                name.len(),
+                args.0,
+                args.1 as u8,
+                item.0,
+                item.1 as u8,
+                &host,
+            )
+        };
+    }
+
+    /// The context a callback was given. Safe to call only with the `ctx` of the `Host` that
+    /// `expand` made, while its call runs.
+    unsafe fn context<'a>(ctx: *mut c_void) -> &'a mut Context {
+        // SAFETY: `ctx` is the `&mut Context` that `expand` borrowed for the call; `expand`
+        // does not touch it until the call returns, and callbacks never overlap, so this is
+        // the only reference to it while the callback runs.
+        unsafe { &mut *(ctx as *mut Context) }
+    }
+
+    unsafe extern "C" fn fetch(
+        ctx: *mut c_void,
+        stream: u32,
+        data: *mut *const u8,
+        size: *mut usize,
+    ) -> u8 {
+        // SAFETY: the core passes back the `ctx` of the host, during `expand`'s call.
+        let context = unsafe { context(ctx) };
+        let fetched = panic::catch_unwind(AssertUnwindSafe(|| {
+            context.fetch(stream).map(|bytes| (bytes.as_ptr(), bytes.len()))
+        }));
+        let (bytes, count) = match fetched {
+            Ok(Some(fetched)) => fetched,
+            Ok(None) => return Status::Failed as u8,
+            Err(payload) => {
+                context.fault = Some(panic_message(&*payload));
+                return Status::Failed as u8;
+            }
+        };
+        // SAFETY: `data` and `size` point to writable values of the core, as `abi.hpp` has it.
+        // The bytes stay valid until the next callback, the only time `fetched` changes.
+        unsafe {
+            *data = bytes;
+            *size = count;
+        }
+        Status::Ok as u8
+    }
+
+    /// Builds the output from the core's buffer while it is valid, so that it is not
+    /// copied.
+    unsafe extern "C" fn deliver(ctx: *mut c_void, status: u8, data: *const u8, size: usize) {
+        // SAFETY: the core passes back the `ctx` of the host, during `expand`'s call.
+        let context = unsafe { context(ctx) };
+        let bytes = if size == 0 {
+            &[][..]
+        } else {
+            // SAFETY: `data` points to `size` bytes of the core that live through this call.
+            unsafe { slice::from_raw_parts(data, size) }
+        };
+        let delivered = panic::catch_unwind(AssertUnwindSafe(|| context.deliver(status, bytes)));
+        if let Err(payload) = delivered {
+            context.output = Some(Err(panic_message(&*payload)));
+        }
+    }
+
+    fn panic_message(payload: &(dyn std::any::Any + Send)) -> String {
+        if let Some(text) = payload.downcast_ref::<&str>() {
+            return (*text).to_string();
+        }
+        match payload.downcast_ref::<String>() {
+            Some(text) => text.clone(),
+            None => "a panic".to_string(),
+        }
     }
 }
 

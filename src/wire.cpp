@@ -10,6 +10,7 @@ using proc_macro::Foreign;
 using proc_macro::Group;
 using proc_macro::Ident;
 using proc_macro::Literal;
+using proc_macro::Origin;
 using proc_macro::Punct;
 using proc_macro::Source;
 using proc_macro::Span;
@@ -143,8 +144,8 @@ class OutputWriter {
     std::size_t count = 0;
     const std::vector<TokenStream::Piece>& pieces = stream.pieces();
     for (std::size_t i = 0; i < pieces.size(); ++i) {
-      if (const TokenTree* tree = pieces[i].tree()) {
-        this->tree(*tree);
+      if (pieces[i].tree() != nullptr) {
+        i += run(pieces, i) - 1;
       } else if (const Foreign* foreign = pieces[i].foreign()) {
         this->foreign(*foreign);
       } else {
@@ -174,6 +175,25 @@ class OutputWriter {
     const std::size_t size = out_.size() - size_at - 4;
     if (size > UINT32_MAX) proc_macro::internal_error("a text too long for the wire");
     out_.patch_u32(size_at, static_cast<std::uint32_t>(size));
+  }
+
+  // Writes the tree at `first`, with the compiler's trees that follow it in the order they
+  // were handed over as one run; returns how many pieces it wrote.
+  std::size_t run(const std::vector<TokenStream::Piece>& pieces, std::size_t first) {
+    const Origin origin = pieces[first].tree()->origin();
+    std::size_t end = first + 1;
+    while (origin != 0 && end < pieces.size() && pieces[end].tree() != nullptr &&
+           pieces[end].tree()->origin() == origin + (end - first)) {
+      ++end;
+    }
+    if (end - first == 1) {
+      tree(*pieces[first].tree());
+      return 1;
+    }
+    tag(OutputTag::OriginalTrees);
+    out_.u32(origin);
+    out_.u32(static_cast<std::uint32_t>(end - first));
+    return end - first;
   }
 
   void foreign(const Foreign& foreign) {

@@ -30,6 +30,10 @@
 //   tag 4 ident           := text span:u32              a plain ASCII identifier
 //   tag 5 punct           := char:u32 spacing:u8 span:u32   a char `Punct::new` accepts
 //   tag 6 string literal  := value:text span:u32        `Literal::string(value)`
+//   tag 7 original trees  := first:u32 count:u32        the compiler's own trees with the
+//                                                       handles first, first + 1, ...:
+//                                                       trees handed over side by side and
+//                                                       sent back so, count >= 2
 //
 //   A span is 0 for the call site, else the handle of the input tree whose span it is.
 //   New tokens get that span; a new group has it as its opening, closing and whole span.
@@ -54,7 +58,8 @@ enum class OutputTag : std::uint8_t {
   Group,
   Ident,
   Punct,
-  String
+  String,
+  OriginalTrees
 };
 
 // The wire values of delimiters and spacings are those of the token model's enums.

@@ -123,6 +123,17 @@ class Decoder {
         into.push(trees_[*handle - 1]);
         return "tree:" + std::to_string(*handle);
       }
+      case OutputTag::OriginalTrees: {
+        const std::optional<std::uint32_t> first = in.u32();
+        const std::optional<std::uint32_t> count = in.u32();
+        if (!first || !count || *count < 2 || *first == 0) return std::nullopt;
+        for (std::uint32_t i = 0; i < *count; ++i) {
+          const std::size_t index = std::size_t{*first} - 1 + i;
+          if (!first_use(trees_used_, index)) return std::nullopt;
+          into.push(trees_[index]);
+        }
+        return "trees:" + std::to_string(*first) + "-" + std::to_string(*first + *count - 1);
+      }
       case OutputTag::OriginalStream: {
         const std::optional<std::uint32_t> handle = in.u32();
         if (!handle || !first_use(streams_used_, *handle)) return std::nullopt;

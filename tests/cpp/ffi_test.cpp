@@ -57,7 +57,7 @@ TEST(Ffi, DeliversTheOutputOnce) {
   ASSERT_EQ(delivery.status, ffi::OK);
   const std::optional<fake::Output> out = call.compiler.decode(delivery.bytes);
   ASSERT_TRUE(out);
-  EXPECT_EQ(out->items, "tree:1 tree:2 stream:1");
+  EXPECT_EQ(out->items, "trees:1-2 stream:1");
   EXPECT_EQ(text::print(out->stream), "a (b) struct S ;");
   // Only the arguments were fetched; neither the group in them nor the item.
   EXPECT_EQ(call.compiler.fetches(), (std::vector<int>{1, 0, 0}));

@@ -143,10 +143,33 @@ TEST(Wire, TreesReadFromTheCompilerGoBackAsThemselves) {
   for (TokenTree& tree : top_level(bridge.hand_over(lexed.stream))) rebuilt.push(std::move(tree));
 
   fake::Output out = bridge.back(rebuilt);
-  EXPECT_EQ(out.items,
-            "tree:1 tree:2 tree:3 tree:4 tree:5 tree:6 tree:7 tree:8 tree:9 tree:10 tree:11 "
-            "tree:12 tree:13 tree:14 tree:15");
+  EXPECT_EQ(out.items, "trees:1-15");
   EXPECT_EQ(spanned(out.stream, lexed.map, as_lexed), spanned(lexed.stream, lexed.map, as_lexed));
+}
+
+// Trees go back in one record only where they stand side by side as they were handed over.
+TEST(Wire, TreesSentBackInTheirOrderGoAsOneRun) {
+  struct Case {
+    std::vector<int> picked;  // indexes into `a b c d`; -1 for a tree made here
+    const char* items;
+  };
+  const Case cases[] = {
+      {{0, 1, 2, 3}, "trees:1-4"},
+      {{1, 2}, "trees:2-3"},
+      {{0}, "tree:1"},
+      {{1, 0}, "tree:2 tree:1"},
+      {{0, 2, 3}, "tree:1 trees:3-4"},
+      {{0, -1, 1}, "tree:1 ident tree:2"},
+  };
+  for (const Case& c : cases) {
+    Bridge bridge;
+    const std::vector<TokenTree> trees = top_level(bridge.hand_over(text::lex_ok("a b c d").stream));
+    TokenStream output;
+    for (const int index : c.picked) {
+      output.push(index < 0 ? TokenTree(Ident("made", Span::call_site())) : trees[index]);
+    }
+    EXPECT_EQ(bridge.back(output).items, c.items);
+  }
 }
 
 TEST(Wire, NewTokensAreBuiltWithTheSpansTheyWereGiven) {
