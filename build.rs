@@ -192,7 +192,11 @@ fn wire_tables(src: &Path) -> String {
     for &(header, name) in WIRE_ENUMS.iter() {
         let path = src.join(header);
         let text = fs::read_to_string(&path).unwrap_or_else(|err| {
-            fail(format!("epochsentry could not read {}: {}", path.display(), err))
+            fail(format!(
+                "epochsentry could not read {}: {}",
+                path.display(),
+                err
+            ))
         });
         let values = enumerators(&text, name).unwrap_or_else(|| {
             fail(format!(
@@ -227,7 +231,10 @@ fn enumerators<'a>(text: &'a str, name: &str) -> Option<Vec<&'a str>> {
 }
 
 fn rust_enum(out: &mut String, name: &str, values: &[&str]) {
-    let variants: String = values.iter().map(|value| format!("    {},\n", value)).collect();
+    let variants: String = values
+        .iter()
+        .map(|value| format!("    {},\n", value))
+        .collect();
     let arms: String = values
         .iter()
         .enumerate()

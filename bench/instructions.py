@@ -15,10 +15,12 @@ import crates
 
 INVOCATIONS = 1_000
 
-# What bridge::expand calls that is not bridge.rs: the core behind the C ABI, and the
-# callbacks by which the core comes back into bridge.rs.
+# What bridge::expand calls that is not bridge.rs: the core behind the C ABI, the callbacks
+# by which the core comes back into bridge.rs, and the core's calls that those make.
 BRIDGE = "epochsentry::bridge::expand"
 CORE = "epochsentry_expand"
+CORE_FROM_CALLBACKS = ("epochsentry_put_group", "epochsentry_put_punct", "epochsentry_put_token",
+                       "epochsentry_put_text", "epochsentry_put_level_again")
 CALLBACKS = ("epochsentry::bridge::fetch", "epochsentry::bridge::deliver",
              "epochsentry::bridge::host::fetch", "epochsentry::bridge::host::deliver")
 
@@ -166,7 +168,8 @@ def count_form(suite, repo: Path, name: str, form: str) -> Counts:
     calls = ours.called({BRIDGE})[1]
     if calls != INVOCATIONS:
         raise SystemExit(f"{form}: expected {INVOCATIONS} invocations, callgrind saw {calls}")
-    core = inside.called({CORE})[0] - inside.called(set(CALLBACKS))[0]
+    core = inside.called({CORE})[0] - inside.called(set(CALLBACKS))[0] + \
+        inside.called(set(CORE_FROM_CALLBACKS))[0]
     compiler, compiler_calls = inside.into_compiler(macro_object(ours))
     entry = f"floor_prefix::{macro_name(form)}"
     floor_macro = floor.called({entry})[0]

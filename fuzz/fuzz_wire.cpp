@@ -19,6 +19,7 @@
 #include "abi.hpp"
 #include "check.hpp"
 #include "entry.hpp"
+#include "ffi.hpp"
 #include "wire.hpp"
 
 namespace epochsentry::fuzz {
@@ -80,7 +81,7 @@ std::vector<std::uint8_t> encode(const std::vector<TokenTree>& trees, Bytes orig
       tag(out, InputTag::Group);
       out.u32(tree.origin());
       out.u8(static_cast<std::uint8_t>(group->delimiter()));
-      out.u32(inner ? inner->handle : u32_at(original, out.bytes().size()));
+      out.u32(inner ? inner->handle : u32_at(original, out.size()));
       out.u8(inner ? 0 : 1);
     } else if (const proc_macro::Ident* ident = tree.ident()) {
       tag(out, InputTag::Ident);
@@ -189,13 +190,11 @@ class Host {
   std::vector<std::pair<std::uint8_t, std::vector<std::uint8_t>>> deliveries;
 
  private:
-  static std::uint8_t fetch(void* ctx, std::uint32_t stream, const std::uint8_t** data,
-                            std::size_t* size) {
+  static std::uint8_t fetch(void* ctx, std::uint32_t stream, EpochsentryLevels* levels) {
     Host& self = *static_cast<Host*>(ctx);
     if (stream >= self.streams_.size() || ++self.fetches_ > FETCH_BUDGET) return ffi::FAILED;
     const Bytes bytes = self.streams_[stream];
-    *data = data_of(bytes);
-    *size = bytes.size();
+    levels->replace(data_of(bytes), bytes.size());
     if (self.read_streams.insert(stream).second) self.learn(bytes);
     return ffi::OK;
   }

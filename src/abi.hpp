@@ -5,10 +5,12 @@
 // bridge.rs, where build.rs writes them as Rust enums.
 //
 // The caller keeps every stream it hands over and names it by a handle. Fetching stream
-// `h` fills `*data`/`*size` with its top-level trees in the input format, valid until the
-// next call of the host; `deliver` is called exactly once, with OK and the output stream in
-// the output format, or with FAILED and a message saying what went wrong. Nothing unwinds
-// across this boundary in either direction.
+// `h` hands its top-level trees to the core's `levels`, one `epochsentry_put_*` call each,
+// which the core writes in the input format and reads with bounds checks, as it would read
+// any bytes; a stream fetched before may be handed over again as the level it was, by
+// `epochsentry_put_level_again`. `deliver` is called exactly once, with OK and the output
+// stream in the output format, or with FAILED and a message saying what went wrong.
+// Nothing unwinds across this boundary in either direction.
 #pragma once
 
 #include <cstddef>
@@ -25,10 +27,12 @@ constexpr std::uint8_t FAILED = static_cast<std::uint8_t>(Status::Failed);
 
 extern "C" {
 
+// The levels the host has handed over in one invocation, one after another.
+struct EpochsentryLevels;
+
 struct EpochsentryHost {
   void* ctx;
-  std::uint8_t (*fetch)(void* ctx, std::uint32_t stream, const std::uint8_t** data,
-                        std::size_t* size);
+  std::uint8_t (*fetch)(void* ctx, std::uint32_t stream, EpochsentryLevels* levels);
   void (*deliver)(void* ctx, std::uint8_t status, const std::uint8_t* data, std::size_t size);
 };
 
@@ -37,4 +41,19 @@ struct EpochsentryHost {
 void epochsentry_expand(const char* name, std::size_t name_size, std::uint32_t args,
                         std::uint8_t args_empty, std::uint32_t item, std::uint8_t item_empty,
                         const EpochsentryHost* host) noexcept;
+
+// The trees of a fetch, in order, each with its tree handle (not 0), which is also the id
+// of its span. A group's inner stream stays with the host under the handle `stream`.
+void epochsentry_put_group(EpochsentryLevels* levels, std::uint32_t handle,
+                           std::uint8_t delimiter, std::uint32_t stream,
+                           std::uint8_t empty) noexcept;
+void epochsentry_put_punct(EpochsentryLevels* levels, std::uint32_t handle, std::uint32_t ch,
+                           std::uint8_t spacing) noexcept;
+// An identifier or a literal (`tag` of wire.hpp's InputTag), its text as written given by
+// the `epochsentry_put_text` calls that follow, piece by piece.
+void epochsentry_put_token(EpochsentryLevels* levels, std::uint8_t tag,
+                           std::uint32_t handle) noexcept;
+void epochsentry_put_text(EpochsentryLevels* levels, const char* text, std::size_t size) noexcept;
+// The trees of the fetch are those of the `level`-th fetch that handed trees over, from 0.
+void epochsentry_put_level_again(EpochsentryLevels* levels, std::uint32_t level) noexcept;
 }

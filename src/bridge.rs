@@ -1,18 +1,18 @@
 //! The compiler side of the token bridge: runs a macro in the C++ core, hands it the
 //! compiler's streams one level at a time as it asks for them, and builds the stream it
-//! returns. The calling convention is the one of `src/abi.hpp` and the byte format the
-//! one tabled in `src/wire.hpp`; the values that cross are those of the C++ enums, which
-//! build.rs writes out as the `wire` module. Everything unsafe is in `host`; the rest
-//! encodes and decodes with bounds checks and never trusts what it reads.
+//! returns. The calling convention is the one of `src/abi.hpp` and the output's byte format
+//! the one tabled in `src/wire.hpp`; the values that cross are those of the C++ enums,
+//! which build.rs writes out as the `wire` module. Everything unsafe is in `host`; the rest
+//! decodes with bounds checks and never trusts what it reads.
 //!
 //! Proc-macro crates are built unoptimised, and every call into the compiler's
-//! `proc_macro` server crosses its own bridge, so this side does as little as it can: a
-//! stream or tree goes back by a move, never a clone, and trees sent back side by side in
-//! one piece; the tokens the core makes at the call site come as source text, one parse;
-//! fetched levels share one buffer.
+//! `proc_macro` server crosses its own bridge, so this side does as little as it can: each
+//! tree is handed over in one call into the core, which writes and checks the bytes, its
+//! text as the compiler displays it; a stream or tree goes back by a move, never a clone,
+//! and trees sent back side by side in one piece; the tokens the core makes at the call
+//! site come as source text, one parse.
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
-use std::fmt;
 use std::mem;
 use std::str::FromStr;
 
@@ -37,8 +37,7 @@ pub fn expand(name: &str, args: TokenStream, item: TokenStream) -> TokenStream {
     let mut context = Context {
         trees: Vec::new(),
         streams: vec![Stream::Unread(args), Stream::Unread(item)],
-        // Room for the levels a macro fetches from a small item, allocated once.
-        fetched: Vec::with_capacity(256),
+        levels: 0,
         fault: None,
         output: None,
     };
@@ -64,9 +63,8 @@ struct Context {
     trees: Vec<Handed>,
     /// The inputs, then the inner stream of every group handed over.
     streams: Vec<Stream>,
-    /// The encoding of every stream fetched, one after another; a fetch appends, and the
-    /// core reads what it fetched until its next call.
-    fetched: Vec<u8>,
+    /// How many levels were handed over.
+    levels: u32,
     /// Why a fetch failed, for the message of the failure it causes.
     fault: Option<String>,
     /// What `deliver` made of the core's output, or why it could not.
@@ -82,21 +80,21 @@ struct Handed {
 enum Stream {
     /// Still only the compiler's; it goes back whole or is read.
     Unread(TokenStream),
-    /// Read: its trees were handed over, encoded at `fetched[start..end]`.
-    Read { start: usize, end: usize },
+    /// Read: its trees were handed over as the level with that number.
+    Read { level: u32 },
     /// Sent back whole, or being read.
     Taken,
 }
 
 impl Context {
-    /// The encoding of the top-level trees of stream `handle`, in the input format, or
-    /// nothing, with the reason kept for the failure it causes.
-    fn fetch(&mut self, handle: u32) -> Option<&[u8]> {
-        match self.fetch_range(handle) {
-            Ok((start, end)) => Some(&self.fetched[start..end]),
+    /// Hands the top-level trees of stream `handle` to the core's `levels`, or says why it
+    /// cannot, keeping the reason for the failure it causes.
+    fn fetch(&mut self, handle: u32, levels: &mut host::Levels) -> bool {
+        match self.hand_over(handle, levels) {
+            Ok(()) => true,
             Err(why) => {
                 self.fault = Some(why);
-                None
+                false
             }
         }
     }
@@ -111,83 +109,49 @@ impl Context {
         });
     }
 
-    /// Where the encoding of the top-level trees of stream `handle` lies in `fetched`. A
-    /// stream read before is not read again: its trees keep their handles.
-    fn fetch_range(&mut self, handle: u32) -> Result<(usize, usize), String> {
-        if let Some(&Stream::Read { start, end }) = self.streams.get(handle as usize) {
-            return Ok((start, end));
+    /// A stream read before is not read again: it is handed over as the level it was, and
+    /// its trees keep their handles.
+    fn hand_over(&mut self, handle: u32, levels: &mut host::Levels) -> Result<(), String> {
+        if let Some(&Stream::Read { level }) = self.streams.get(handle as usize) {
+            levels.again(level);
+            return Ok(());
         }
         let stream = self.take_unread(handle)?;
-        let start = self.fetched.len();
-        self.encode(stream)?;
-        let end = self.fetched.len();
-        self.streams[handle as usize] = Stream::Read { start, end };
-        Ok((start, end))
-    }
-
-    fn encode(&mut self, stream: TokenStream) -> Result<(), String> {
         let trees = stream.into_iter();
         self.trees.reserve(trees.size_hint().0);
-        let count_at = self.fetched.len();
-        self.fetched.extend_from_slice(&[0; 4]);
-        let mut count: u32 = 0;
         for tree in trees {
-            self.encode_tree(tree)?;
-            count = count
-                .checked_add(1)
-                .ok_or("a stream too long for the wire")?;
+            self.hand_over_tree(tree, levels)?;
         }
-        self.fetched[count_at..count_at + 4].copy_from_slice(&count.to_le_bytes());
+        self.streams[handle as usize] = Stream::Read { level: self.levels };
+        self.levels += 1;
         Ok(())
     }
 
-    /// Appends the tree's record, its fixed fields in one piece: unoptimised, every call
-    /// into `Vec` counts.
-    fn encode_tree(&mut self, tree: TokenTree) -> Result<(), String> {
-        let h = wire_index(self.trees.len() + 1)?.to_le_bytes();
+    fn hand_over_tree(&mut self, tree: TokenTree, levels: &mut host::Levels) -> Result<(), String> {
+        let handle = wire_index(self.trees.len() + 1)?;
         match tree {
             TokenTree::Group(ref group) => {
                 let inner = group.stream();
-                let s = wire_index(self.streams.len())?.to_le_bytes();
-                let delimiter = delimiter_code(group.delimiter());
-                let empty = inner.is_empty() as u8;
-                self.fetched.extend_from_slice(&[
-                    InputTag::Group as u8, h[0], h[1], h[2], h[3], delimiter, s[0], s[1], s[2], s[3], empty,
-                ]);
+                let empty = inner.is_empty();
+                let stream = wire_index(self.streams.len())?;
+                levels.group(handle, delimiter_code(group.delimiter()), stream, empty);
                 self.streams.push(Stream::Unread(inner));
             }
-            TokenTree::Ident(ref ident) => self.put_text(InputTag::Ident, h, ident)?,
             TokenTree::Punct(ref punct) => {
-                let c = (punct.as_char() as u32).to_le_bytes();
                 let spacing = match punct.spacing() {
                     Spacing::Alone => wire::Spacing::Alone,
                     Spacing::Joint => wire::Spacing::Joint,
                 };
-                let joint = spacing as u8;
-                self.fetched.extend_from_slice(&[
-                    InputTag::Punct as u8, h[0], h[1], h[2], h[3], c[0], c[1], c[2], c[3], joint,
-                ]);
+                levels.punct(handle, punct.as_char(), spacing);
             }
-            TokenTree::Literal(ref literal) => self.put_text(InputTag::Literal, h, literal)?,
+            // The token as written is what the compiler's `Display` writes, in a few pieces.
+            TokenTree::Ident(ref ident) => levels.token(InputTag::Ident, handle, ident),
+            TokenTree::Literal(ref literal) => levels.token(InputTag::Literal, handle, literal),
         }
         self.trees.push(Handed {
             span: tree.span(),
             tree: Some(tree),
         });
-        Ok(())
-    }
-
-    /// The record of an identifier or a literal: the token as written, which the
-    /// compiler's `Display` hands over in a few pieces, appended straight into the buffer
-    /// behind its length, which is filled in after.
-    fn put_text(&mut self, tag: InputTag, h: [u8; 4], token: &dyn fmt::Display) -> Result<(), String> {
-        let size_at = self.fetched.len() + 5;
-        self.fetched
-            .extend_from_slice(&[tag as u8, h[0], h[1], h[2], h[3], 0, 0, 0, 0]);
-        fmt::write(&mut Append(&mut self.fetched), format_args!("{}", token))
-            .map_err(|why| why.to_string())?;
-        let size = wire_index(self.fetched.len() - size_at - 4)?;
-        self.fetched[size_at..size_at + 4].copy_from_slice(&size.to_le_bytes());
         Ok(())
     }
 
@@ -284,9 +248,17 @@ impl Context {
         trees: &mut Vec<TokenTree>,
     ) -> Result<(), String> {
         let start = (first as usize).wrapping_sub(1);
-        let run = match self.trees.get_mut(start..start.saturating_add(count as usize)) {
+        let run = match self
+            .trees
+            .get_mut(start..start.saturating_add(count as usize))
+        {
             Some(run) if first != 0 && count >= 2 => run,
-            _ => return Err(format!("no {} trees from the handle {} to send back", count, first)),
+            _ => {
+                return Err(format!(
+                    "no {} trees from the handle {} to send back",
+                    count, first
+                ))
+            }
         };
         trees.reserve(run.len());
         for handed in run {
@@ -420,14 +392,13 @@ fn wire_index(value: usize) -> Result<u32, String> {
     Ok(value as u32)
 }
 
-fn delimiter_code(delimiter: Delimiter) -> u8 {
-    let code = match delimiter {
+fn delimiter_code(delimiter: Delimiter) -> wire::Delimiter {
+    match delimiter {
         Delimiter::Parenthesis => wire::Delimiter::Parenthesis,
         Delimiter::Brace => wire::Delimiter::Brace,
         Delimiter::Bracket => wire::Delimiter::Bracket,
         Delimiter::None => wire::Delimiter::None,
-    };
-    code as u8
+    }
 }
 
 fn delimiter_from_code(code: u8) -> Result<Delimiter, String> {
@@ -440,21 +411,12 @@ fn delimiter_from_code(code: u8) -> Result<Delimiter, String> {
     }
 }
 
-/// Formats into the buffer: what the compiler's `Display` of a token writes is its text.
-struct Append<'a>(&'a mut Vec<u8>);
-
-impl<'a> fmt::Write for Append<'a> {
-    fn write_str(&mut self, text: &str) -> fmt::Result {
-        self.0.extend_from_slice(text.as_bytes());
-        Ok(())
-    }
-}
-
 /// The C ABI of `src/abi.hpp`: the one call into the core, and the callbacks by which the
 /// core fetches a stream and delivers its output. All of the bridge's unsafe code is here.
 mod host {
-    use super::{Context, Status};
+    use super::{wire, Context, InputTag, Status};
     use std::ffi::c_void;
+    use std::fmt;
     use std::panic::{self, AssertUnwindSafe};
     use std::slice;
 
@@ -462,7 +424,7 @@ mod host {
     #[repr(C)]
     struct Host {
         ctx: *mut c_void,
-        fetch: unsafe extern "C" fn(*mut c_void, u32, *mut *const u8, *mut usize) -> u8,
+        fetch: unsafe extern "C" fn(*mut c_void, u32, *mut c_void) -> u8,
         deliver: unsafe extern "C" fn(*mut c_void, u8, *const u8, usize),
     }
 
@@ -476,6 +438,56 @@ mod host {
             item_empty: u8,
             host: *const Host,
         );
+        fn epochsentry_put_group(
+            levels: *mut c_void,
+            handle: u32,
+            delimiter: u8,
+            stream: u32,
+            empty: u8,
+        );
+        fn epochsentry_put_punct(levels: *mut c_void, handle: u32, ch: u32, spacing: u8);
+        fn epochsentry_put_token(levels: *mut c_void, tag: u8, handle: u32);
+        fn epochsentry_put_text(levels: *mut c_void, text: *const u8, size: usize);
+        fn epochsentry_put_level_again(levels: *mut c_void, level: u32);
+    }
+
+    /// The core's levels during a fetch, which take the trees handed over.
+    pub struct Levels(*mut c_void);
+
+    // SAFETY, for every call below: `self.0` is the `levels` the core passed to the running
+    // `fetch`, valid until it returns, which outlives this `Levels`; the calls are
+    // `noexcept` and read only the arguments given, a text for exactly its size.
+    impl Levels {
+        pub fn group(&mut self, handle: u32, delimiter: wire::Delimiter, stream: u32, empty: bool) {
+            // SAFETY: see above.
+            unsafe { epochsentry_put_group(self.0, handle, delimiter as u8, stream, empty as u8) }
+        }
+
+        pub fn punct(&mut self, handle: u32, ch: char, spacing: wire::Spacing) {
+            // SAFETY: see above.
+            unsafe { epochsentry_put_punct(self.0, handle, ch as u32, spacing as u8) }
+        }
+
+        /// An identifier or a literal, its text as the token displays itself.
+        pub fn token(&mut self, tag: InputTag, handle: u32, token: &dyn fmt::Display) {
+            // SAFETY: see above.
+            unsafe { epochsentry_put_token(self.0, tag as u8, handle) };
+            // `write_str` cannot fail, nor can the compiler's `Display` of a token.
+            let _ = fmt::write(self, format_args!("{}", token));
+        }
+
+        pub fn again(&mut self, level: u32) {
+            // SAFETY: see above.
+            unsafe { epochsentry_put_level_again(self.0, level) }
+        }
+    }
+
+    impl fmt::Write for Levels {
+        fn write_str(&mut self, text: &str) -> fmt::Result {
+            // SAFETY: see above; `text` is valid for `text.len()` bytes.
+            unsafe { epochsentry_put_text(self.0, text.as_ptr(), text.len()) };
+            Ok(())
+        }
     }
 
     /// Runs the macro `name` on the streams `args` and `item`, each a handle and whether it
@@ -512,32 +524,18 @@ mod host {
         unsafe { &mut *(ctx as *mut Context) }
     }
 
-    unsafe extern "C" fn fetch(
-        ctx: *mut c_void,
-        stream: u32,
-        data: *mut *const u8,
-        size: *mut usize,
-    ) -> u8 {
+    unsafe extern "C" fn fetch(ctx: *mut c_void, stream: u32, levels: *mut c_void) -> u8 {
         // SAFETY: the core passes back the `ctx` of the host, during `expand`'s call.
         let context = unsafe { context(ctx) };
-        let fetched = panic::catch_unwind(AssertUnwindSafe(|| {
-            context.fetch(stream).map(|bytes| (bytes.as_ptr(), bytes.len()))
-        }));
-        let (bytes, count) = match fetched {
-            Ok(Some(fetched)) => fetched,
-            Ok(None) => return Status::Failed as u8,
+        let mut levels = Levels(levels);
+        match panic::catch_unwind(AssertUnwindSafe(|| context.fetch(stream, &mut levels))) {
+            Ok(true) => Status::Ok as u8,
+            Ok(false) => Status::Failed as u8,
             Err(payload) => {
                 context.fault = Some(panic_message(&*payload));
-                return Status::Failed as u8;
+                Status::Failed as u8
             }
-        };
-        // SAFETY: `data` and `size` point to writable values of the core, as `abi.hpp` has it.
-        // The bytes stay valid until the next callback, the only time `fetched` changes.
-        unsafe {
-            *data = bytes;
-            *size = count;
         }
-        Status::Ok as u8
     }
 
     /// Builds the output from the core's buffer while it is valid, so that it is not

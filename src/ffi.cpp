@@ -16,13 +16,12 @@ using proc_macro::TokenStream;
 using proc_macro::TokenTree;
 
 std::vector<TokenTree> HostSource::fetch(std::uint32_t handle) const {
-  const std::uint8_t* data = nullptr;
-  std::size_t size = 0;
-  if (host_.fetch(host_.ctx, handle, &data, &size) != OK) {
+  levels_.begin();
+  if (host_.fetch(host_.ctx, handle, &levels_) != OK) {
     proc_macro::internal_error("the compiler side failed to hand over stream " +
                                std::to_string(handle));
   }
-  std::optional<std::vector<TokenTree>> trees = wire::read_trees(wire::Reader(data, size), *this);
+  std::optional<std::vector<TokenTree>> trees = wire::read_trees(levels_.finish(), *this);
   if (!trees) {
     proc_macro::internal_error("the compiler side handed over stream " + std::to_string(handle) +
                                " malformed");
@@ -70,6 +69,125 @@ void run(const EpochsentryHost& host, const Invocation& invocation, Expand expan
 }
 
 }  // namespace epochsentry::ffi
+
+void EpochsentryLevels::begin() {
+  start_ = out_.size();
+  out_.u32(0);
+  count_ = 0;
+  text_size_at_.reset();
+  again_.reset();
+  replaced_ = spoilt_ = false;
+}
+
+// Each call writes one record. Only memory running out can throw here, which spoils the
+// level rather than unwinding into the host.
+void EpochsentryLevels::group(std::uint32_t handle, std::uint8_t delimiter, std::uint32_t stream,
+                              std::uint8_t empty) noexcept try {
+  close_text();
+  ++count_;
+  out_.u8(static_cast<std::uint8_t>(epochsentry::wire::InputTag::Group));
+  out_.u32(handle);
+  out_.u8(delimiter);
+  out_.u32(stream);
+  out_.u8(empty);
+} catch (...) {
+  spoilt_ = true;
+}
+
+void EpochsentryLevels::punct(std::uint32_t handle, std::uint32_t ch,
+                              std::uint8_t spacing) noexcept try {
+  close_text();
+  ++count_;
+  out_.u8(static_cast<std::uint8_t>(epochsentry::wire::InputTag::Punct));
+  out_.u32(handle);
+  out_.u32(ch);
+  out_.u8(spacing);
+} catch (...) {
+  spoilt_ = true;
+}
+
+void EpochsentryLevels::token(std::uint8_t tag, std::uint32_t handle) noexcept try {
+  close_text();
+  ++count_;
+  out_.u8(tag);
+  out_.u32(handle);
+  text_size_at_ = out_.size();
+  out_.u32(0);
+} catch (...) {
+  spoilt_ = true;
+}
+
+void EpochsentryLevels::text(std::string_view piece) noexcept try {
+  if (!text_size_at_) {
+    spoilt_ = true;
+    return;
+  }
+  out_.bytes(piece);
+} catch (...) {
+  spoilt_ = true;
+}
+
+void EpochsentryLevels::replace(const std::uint8_t* data, std::size_t size) noexcept try {
+  out_.truncate(start_);
+  out_.bytes({reinterpret_cast<const char*>(data), size});
+  text_size_at_.reset();
+  replaced_ = true;
+} catch (...) {
+  spoilt_ = true;
+}
+
+void EpochsentryLevels::close_text() {
+  if (!text_size_at_) return;
+  const std::size_t size = out_.size() - *text_size_at_ - 4;
+  if (size > UINT32_MAX) spoilt_ = true;
+  out_.patch_u32(*text_size_at_, static_cast<std::uint32_t>(size));
+  text_size_at_.reset();
+}
+
+epochsentry::wire::Reader EpochsentryLevels::finish() {
+  close_text();
+  if (again_) {
+    // A level handed over again stands alone: nothing else may come with it.
+    out_.truncate(start_);
+    if (count_ != 0 || replaced_ || *again_ >= levels_.size()) spoilt_ = true;
+  }
+  if (spoilt_ || (!replaced_ && count_ > UINT32_MAX)) {
+    out_.truncate(start_);
+    return {nullptr, 0};
+  }
+  const Range level = again_ ? levels_[*again_] : Range{start_, out_.size()};
+  if (!again_) {
+    if (!replaced_) out_.patch_u32(start_, static_cast<std::uint32_t>(count_));
+    levels_.push_back(level);
+  }
+  return {out_.data() + level.start, level.end - level.start};
+}
+
+extern "C" void epochsentry_put_group(EpochsentryLevels* levels, std::uint32_t handle,
+                                      std::uint8_t delimiter, std::uint32_t stream,
+                                      std::uint8_t empty) noexcept {
+  levels->group(handle, delimiter, stream, empty);
+}
+
+extern "C" void epochsentry_put_punct(EpochsentryLevels* levels, std::uint32_t handle,
+                                      std::uint32_t ch, std::uint8_t spacing) noexcept {
+  levels->punct(handle, ch, spacing);
+}
+
+extern "C" void epochsentry_put_token(EpochsentryLevels* levels, std::uint8_t tag,
+                                      std::uint32_t handle) noexcept {
+  levels->token(tag, handle);
+}
+
+extern "C" void epochsentry_put_text(EpochsentryLevels* levels, const char* text,
+                                     std::size_t size) noexcept {
+  levels->text({text, size});
+}
+
+extern "C" void epochsentry_put_level_again(EpochsentryLevels* levels,
+                                            std::uint32_t level) noexcept {
+  levels->again(level);
+}
 
 extern "C" void epochsentry_expand(const char* name, std::size_t name_size, std::uint32_t args,
                                    std::uint8_t args_empty, std::uint32_t item,

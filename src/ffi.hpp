@@ -3,12 +3,53 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "abi.hpp"
 #include "entry.hpp"
 #include "proc_macro.hpp"
+#include "wire.hpp"
+
+// What the `epochsentry_put_*` calls of abi.hpp write: each fetch's trees as one level in
+// wire.hpp's input format, one after another in one buffer. A call that breaks the format's
+// rules (a text too long for it, memory that ran out) spoils the level, which then reads as
+// malformed; nothing is thrown back into the host.
+struct EpochsentryLevels {
+ public:
+  // Starts the level of the next fetch.
+  void begin();
+  // The calls of abi.hpp, by name.
+  void group(std::uint32_t handle, std::uint8_t delimiter, std::uint32_t stream,
+             std::uint8_t empty) noexcept;
+  void punct(std::uint32_t handle, std::uint32_t ch, std::uint8_t spacing) noexcept;
+  void token(std::uint8_t tag, std::uint32_t handle) noexcept;
+  void text(std::string_view piece) noexcept;
+  void again(std::uint32_t level) noexcept { again_ = level; }
+  // The whole level in bytes, in place of what was put: how tests and fuzz targets play a
+  // host that writes the input format itself, well or badly.
+  void replace(const std::uint8_t* data, std::size_t size) noexcept;
+  // The level just handed over, to be read; valid until the next `begin`.
+  epochsentry::wire::Reader finish();
+
+ private:
+  struct Range {
+    std::size_t start;
+    std::size_t end;
+  };
+
+  void close_text();
+
+  epochsentry::wire::Writer out_;
+  std::vector<Range> levels_;
+  std::size_t start_ = 0;
+  std::size_t count_ = 0;
+  std::optional<std::size_t> text_size_at_;
+  std::optional<std::uint32_t> again_;
+  bool replaced_ = false;
+  bool spoilt_ = false;
+};
 
 namespace epochsentry::ffi {
 
@@ -30,6 +71,8 @@ class HostSource final : public proc_macro::Source {
 
  private:
   const EpochsentryHost& host_;
+  // Every level handed over so far; a fetch, which only reads the stream, appends one.
+  mutable EpochsentryLevels levels_;
 };
 
 using Expand = proc_macro::TokenStream (*)(entry::Macro, proc_macro::TokenStream,

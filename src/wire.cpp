@@ -1,6 +1,7 @@
 #include "wire.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace epochsentry::wire {
@@ -25,12 +26,22 @@ void put_u32(std::uint8_t* at, std::uint32_t value) {
 
 }  // namespace
 
-void Writer::u32(std::uint32_t value) {
-  bytes_.resize(bytes_.size() + 4);
-  put_u32(bytes_.data() + bytes_.size() - 4, value);
+void Writer::u32(std::uint32_t value) { put_u32(room(4), value); }
+
+void Writer::patch_u32(std::size_t at, std::uint32_t value) { put_u32(room_.data() + at, value); }
+
+void Writer::bytes(std::string_view text) {
+  if (!text.empty()) std::memcpy(room(text.size()), text.data(), text.size());
 }
 
-void Writer::patch_u32(std::size_t at, std::uint32_t value) { put_u32(bytes_.data() + at, value); }
+void Writer::reserve(std::size_t size) {
+  if (size > room_.size()) room_.resize(std::max({size, 2 * room_.size(), std::size_t{256}}));
+}
+
+std::vector<std::uint8_t> Writer::take() && {
+  room_.resize(size_);
+  return std::move(room_);
+}
 
 void Writer::text(std::string_view text) {
   if (text.size() > UINT32_MAX) proc_macro::internal_error("a token text too long for the wire");

@@ -70,23 +70,36 @@ static_assert(static_cast<int>(proc_macro::Delimiter::Parenthesis) == 0 &&
 static_assert(static_cast<int>(proc_macro::Spacing::Alone) == 0 &&
               static_cast<int>(proc_macro::Spacing::Joint) == 1);
 
+// Writes into room it makes by doubling, so that a record costs a few stores.
 class Writer {
  public:
-  void u8(std::uint8_t value) { bytes_.push_back(value); }
+  void u8(std::uint8_t value) { *room(1) = value; }
   void u32(std::uint32_t value);
   void text(std::string_view text);
   // The bytes of `text` with no length before them.
-  void bytes(std::string_view text) { bytes_.insert(bytes_.end(), text.begin(), text.end()); }
+  void bytes(std::string_view text);
   // Overwrites the u32 written at offset `at`.
   void patch_u32(std::size_t at, std::uint32_t value);
 
-  std::size_t size() const { return bytes_.size(); }
-  void reserve(std::size_t size) { bytes_.reserve(size); }
-  const std::vector<std::uint8_t>& bytes() const { return bytes_; }
-  std::vector<std::uint8_t> take() && { return std::move(bytes_); }
+  std::size_t size() const { return size_; }
+  // Drops what was written from offset `size` on.
+  void truncate(std::size_t size) { size_ = size; }
+  void reserve(std::size_t size);
+  const std::uint8_t* data() const { return room_.data(); }
+  std::vector<std::uint8_t> take() &&;
 
  private:
-  std::vector<std::uint8_t> bytes_;
+  // Where the next `size` bytes go, which the caller writes.
+  std::uint8_t* room(std::size_t size) {
+    if (room_.size() - size_ < size) reserve(size_ + size);
+    std::uint8_t* at = room_.data() + size_;
+    size_ += size;
+    return at;
+  }
+
+  // The first `size_` bytes are written; the rest is room.
+  std::vector<std::uint8_t> room_;
+  std::size_t size_ = 0;
 };
 
 // Every read checks what is left and gives nothing once the buffer is exhausted.
@@ -101,6 +114,8 @@ class Reader {
   std::optional<proc_macro::Spacing> spacing();
 
   bool at_end() const { return pos_ == size_; }
+  // The bytes not read yet, `remaining()` of them.
+  const std::uint8_t* rest() const { return data_ + pos_; }
   std::size_t remaining() const { return size_ - pos_; }
 
  private:

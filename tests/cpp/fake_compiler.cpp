@@ -17,8 +17,6 @@ using wire::OutputTag;
 
 namespace {
 
-void tag(wire::Writer& out, InputTag tag) { out.u8(static_cast<std::uint8_t>(tag)); }
-
 // Span id `n` is the span of the tree with handle `n`, as in bridge.rs.
 std::optional<Span> resolve(const std::vector<TokenTree>& trees, Span id) {
   if (id == Span::call_site()) return id;
@@ -36,48 +34,49 @@ std::uint32_t FakeCompiler::input(TokenStream stream) {
   return static_cast<std::uint32_t>(streams_.size() - 1);
 }
 
-std::vector<std::uint8_t> FakeCompiler::encode(std::uint32_t handle) {
+// Hands the trees over one call each, as bridge.rs does.
+void FakeCompiler::hand_over(std::uint32_t handle, EpochsentryLevels& levels) {
   ++fetches_.at(handle);
   std::vector<TokenTree> level;
   TokenStream::IntoIter trees = TokenStream(streams_.at(handle)).into_iter();
   while (std::optional<TokenTree> tree = trees.next()) level.push_back(std::move(*tree));
 
-  wire::Writer out;
-  out.u32(static_cast<std::uint32_t>(level.size()));
   for (TokenTree& tree : level) {
     const auto handle = static_cast<std::uint32_t>(trees_.size() + 1);
     if (const Group* group = tree.group()) {
-      tag(out, InputTag::Group);
-      out.u32(handle);
-      out.u8(static_cast<std::uint8_t>(group->delimiter()));
-      out.u32(input(group->stream()));
-      out.u8(group->stream().is_empty());
-    } else if (const Ident* ident = tree.ident()) {
-      tag(out, InputTag::Ident);
-      out.u32(handle);
-      out.text(ident->text());
+      epochsentry_put_group(&levels, handle, static_cast<std::uint8_t>(group->delimiter()),
+                            input(group->stream()), group->stream().is_empty());
     } else if (const Punct* punct = tree.punct()) {
-      tag(out, InputTag::Punct);
-      out.u32(handle);
-      out.u32(static_cast<unsigned char>(punct->as_char()));
-      out.u8(static_cast<std::uint8_t>(punct->spacing()));
+      epochsentry_put_punct(&levels, handle, static_cast<unsigned char>(punct->as_char()),
+                            static_cast<std::uint8_t>(punct->spacing()));
     } else {
-      tag(out, InputTag::Literal);
-      out.u32(handle);
-      out.text(tree.literal()->text());
+      const Ident* ident = tree.ident();
+      const std::string& text = ident ? ident->text() : tree.literal()->text();
+      epochsentry_put_token(&levels, static_cast<std::uint8_t>(ident ? InputTag::Ident : InputTag::Literal), handle);
+      // In two pieces, as the compiler's `Display` may give it.
+      epochsentry_put_text(&levels, text.data(), text.size() / 2);
+      epochsentry_put_text(&levels, text.data() + text.size() / 2, text.size() - text.size() / 2);
     }
     trees_.push_back(std::move(tree));
   }
-  return std::move(out).take();
 }
 
-std::uint8_t FakeCompiler::fetch(void* ctx, std::uint32_t stream, const std::uint8_t** data,
-                                 std::size_t* size) {
+std::vector<std::uint8_t> FakeCompiler::encode(std::uint32_t handle) {
+  EpochsentryLevels levels;
+  levels.begin();
+  hand_over(handle, levels);
+  const wire::Reader level = levels.finish();
+  return {level.rest(), level.rest() + level.remaining()};
+}
+
+std::uint8_t FakeCompiler::fetch(void* ctx, std::uint32_t stream, EpochsentryLevels* levels) {
   FakeCompiler& self = *static_cast<FakeCompiler*>(ctx);
   if (self.fail_ || stream >= self.streams_.size()) return ffi::FAILED;
-  self.scratch_ = self.corrupt_ ? *self.corrupt_ : self.encode(stream);
-  *data = self.scratch_.data();
-  *size = self.scratch_.size();
+  if (self.corrupt_) {
+    levels->replace(self.corrupt_->data(), self.corrupt_->size());
+  } else {
+    self.hand_over(stream, *levels);
+  }
   return ffi::OK;
 }
 

@@ -1,5 +1,5 @@
 // The compiler side of the bridge played in C++ for tests: it keeps the compiler's trees
-// and streams in tables, serves fetches in the input format the way bridge.rs does, and
+// and streams in tables, hands fetched levels over one call per tree the way bridge.rs does, and
 // builds output encodings back into the compiler's tokens the way bridge.rs does.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "abi.hpp"
+#include "ffi.hpp"
 #include "proc_macro.hpp"
 
 namespace epochsentry::fake {
@@ -39,7 +40,8 @@ class FakeCompiler {
   // groups are encoded.
   std::uint32_t input(proc_macro::TokenStream stream);
 
-  // The encoding of the top-level trees of stream `handle`, counted as a fetch.
+  // The encoding of the top-level trees of stream `handle`, as the core writes it from the
+  // calls of a fetch, counted as one.
   std::vector<std::uint8_t> encode(std::uint32_t handle);
 
   // Callbacks into this object, as bridge.rs gives them to the core.
@@ -62,14 +64,13 @@ class FakeCompiler {
   std::optional<proc_macro::Span> span(proc_macro::Span id) const;
 
  private:
-  static std::uint8_t fetch(void* ctx, std::uint32_t stream, const std::uint8_t** data,
-                            std::size_t* size);
+  void hand_over(std::uint32_t handle, EpochsentryLevels& levels);
+  static std::uint8_t fetch(void* ctx, std::uint32_t stream, EpochsentryLevels* levels);
   static void deliver(void* ctx, std::uint8_t status, const std::uint8_t* data, std::size_t size);
 
   std::vector<proc_macro::TokenTree> trees_;
   std::vector<proc_macro::TokenStream> streams_;
   std::vector<int> fetches_;
-  std::vector<std::uint8_t> scratch_;
   std::deque<std::string> texts_;  // of decoded outputs, which their streams read
   std::vector<Delivery> deliveries_;
   bool fail_ = false;
