@@ -71,6 +71,8 @@ void run(const EpochsentryHost& host, const Invocation& invocation, Expand expan
 }  // namespace epochsentry::ffi
 
 void EpochsentryLevels::begin() {
+  // Room for the levels a macro fetches from a small item, allocated once.
+  if (levels_.empty()) levels_.reserve(8);
   start_ = out_.size();
   out_.u32(0);
   count_ = 0;

@@ -20,8 +20,12 @@ using proc_macro::TokenTree;
 
 namespace {
 
+// Written out, not looped: the core runs at -Og, where a loop stays one.
 void put_u32(std::uint8_t* at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+  at[0] = static_cast<std::uint8_t>(value);
+  at[1] = static_cast<std::uint8_t>(value >> 8);
+  at[2] = static_cast<std::uint8_t>(value >> 16);
+  at[3] = static_cast<std::uint8_t>(value >> 24);
 }
 
 }  // namespace
@@ -56,10 +60,10 @@ std::optional<std::uint8_t> Reader::u8() {
 
 std::optional<std::uint32_t> Reader::u32() {
   if (remaining() < 4) return std::nullopt;
-  std::uint32_t value = 0;
-  for (int i = 0; i < 4; ++i) value |= std::uint32_t{data_[pos_ + i]} << (8 * i);
+  const std::uint8_t* at = data_ + pos_;
   pos_ += 4;
-  return value;
+  return std::uint32_t{at[0]} | std::uint32_t{at[1]} << 8 | std::uint32_t{at[2]} << 16 |
+         std::uint32_t{at[3]} << 24;
 }
 
 std::optional<std::string_view> Reader::text() {
