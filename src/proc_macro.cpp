@@ -23,7 +23,12 @@ bool TokenStream::is_empty() const {
   return pieces_.empty();
 }
 
-void TokenStream::push(TokenTree tree) { pieces_.emplace_back(std::move(tree)); }
+void TokenStream::push(TokenTree tree) {
+  // A stream built tree by tree grows to a few trees; grown one by one from nothing, it moves
+  // every tree at each step.
+  if (pieces_.capacity() == 0) pieces_.reserve(8);
+  pieces_.emplace_back(std::move(tree));
+}
 
 void TokenStream::extend(TokenStream other) {
   if (pieces_.empty()) {
