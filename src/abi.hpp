@@ -44,9 +44,8 @@ void epochsentry_expand(const char* name, std::size_t name_size, std::uint32_t a
 
 // The trees of a fetch, in order, each with its tree handle (not 0), which is also the id
 // of its span. A group's inner stream stays with the host under the handle `stream`.
-void epochsentry_put_group(EpochsentryLevels* levels, std::uint32_t handle,
-                           std::uint8_t delimiter, std::uint32_t stream,
-                           std::uint8_t empty) noexcept;
+void epochsentry_put_group(EpochsentryLevels* levels, std::uint32_t handle, std::uint8_t delimiter,
+                           std::uint32_t stream, std::uint8_t empty) noexcept;
 void epochsentry_put_punct(EpochsentryLevels* levels, std::uint32_t handle, std::uint32_t ch,
                            std::uint8_t spacing) noexcept;
 // An identifier or a literal (`tag` of wire.hpp's InputTag), its text as written given by

@@ -96,8 +96,8 @@ void EpochsentryLevels::group(std::uint32_t handle, std::uint8_t delimiter, std:
   spoilt_ = true;
 }
 
-void EpochsentryLevels::punct(std::uint32_t handle, std::uint32_t ch,
-                              std::uint8_t spacing) noexcept try {
+void EpochsentryLevels::punct(std::uint32_t handle, std::uint32_t ch, std::uint8_t spacing) noexcept
+    try {
   close_text();
   ++count_;
   out_.u8(static_cast<std::uint8_t>(epochsentry::wire::InputTag::Punct));

@@ -52,7 +52,8 @@ void FakeCompiler::hand_over(std::uint32_t handle, EpochsentryLevels& levels) {
     } else {
       const Ident* ident = tree.ident();
       const std::string& text = ident ? ident->text() : tree.literal()->text();
-      epochsentry_put_token(&levels, static_cast<std::uint8_t>(ident ? InputTag::Ident : InputTag::Literal), handle);
+      epochsentry_put_token(
+          &levels, static_cast<std::uint8_t>(ident ? InputTag::Ident : InputTag::Literal), handle);
       // In two pieces, as the compiler's `Display` may give it.
       epochsentry_put_text(&levels, text.data(), text.size() / 2);
       epochsentry_put_text(&levels, text.data() + text.size() / 2, text.size() - text.size() / 2);

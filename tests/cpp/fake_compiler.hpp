@@ -18,7 +18,8 @@ namespace epochsentry::fake {
 struct Output {
   proc_macro::TokenStream stream;
   // The top-level items as they came, space-separated: `tree:N`, `trees:FIRST-LAST` and
-  // `stream:N` for the compiler's own, `text`, `group`, `ident`, `punct` and `string` for new tokens.
+  // `stream:N` for the compiler's own, `text`, `group`, `ident`, `punct` and `string` for new
+  // tokens.
   std::string items;
 };
 

@@ -163,7 +163,8 @@ TEST(Wire, TreesSentBackInTheirOrderGoAsOneRun) {
   };
   for (const Case& c : cases) {
     Bridge bridge;
-    const std::vector<TokenTree> trees = top_level(bridge.hand_over(text::lex_ok("a b c d").stream));
+    const std::vector<TokenTree> trees =
+        top_level(bridge.hand_over(text::lex_ok("a b c d").stream));
     TokenStream output;
     for (const int index : c.picked) {
       output.push(index < 0 ? TokenTree(Ident("made", Span::call_site())) : trees[index]);
