@@ -11,6 +11,7 @@ from dataclasses import dataclass
 from pathlib import Path
 from typing import Callable, List, Optional, Tuple
 
+import cargo_home
 import crates
 import instructions
 import measure
@@ -140,6 +141,17 @@ class Suite:
         ours, floor = measure.alternate(*sides, self.runs, 1, None)
         self.add("1", "the same crate with nothing to rebuild: cargo check", "s", ours.seconds,
                  floor.seconds, None)
+        home = cargo_home.graph_only(self.work, Path(os.environ.get("CARGO_HOME", "")),
+                                     pair.ours)
+        if home is None:
+            return
+        env = dict(env, CARGO_HOME=str(home), CARGO_TARGET_DIR=str(self.work / "target-graph-only"))
+        sides = [measure.Side(self.cargo("check"), getattr(pair, side), lambda: None, env)
+                 for side in ("ours", "floor")]
+        say("case 1: nothing to rebuild, a cargo home with only the graph's crates")
+        ours, floor = measure.alternate(*sides, self.runs, 1, None)
+        self.add("1", "the same, its cargo home holding only the graph's crates, as a registry "
+                 "user's does", "s", ours.seconds, floor.seconds, None)
 
     def output_forms(self) -> None:
         """The `attr` rows compare outputs that differ: what the compiler spends on ours
@@ -190,18 +202,20 @@ class Suite:
         alone = crates.write_pair(self.work, REPO, "clean-build", "build", crates.CLEAN_BUILD)
         with_cc = crates.write_pair(self.work, REPO, "clean-build-cc", "build-cc",
                                     crates.CLEAN_BUILD)
-        for pair, what, target in (
-            (alone, "clean `cargo build` of a crate using the macros", 4.0),
-            (with_cc, "the same, against a floor that also builds cc", 2.5),
-        ):
-            sides = [
-                measure.Side(self.cargo("build"), getattr(pair, side),
-                             removal(getattr(pair, side) / "target"))
-                for side in ("ours", "floor")
-            ]
-            say(f"case 3: {what}")
-            ours, floor = measure.alternate(*sides, self.runs, 1, None, lambda d: say(f"  {d}"))
-            self.add("3", what, "s", ours.seconds, floor.seconds, target)
+        builds = [
+            (alone, "clean `cargo build` of a crate using the macros", 3.2, {}),
+            (with_cc, "the same, against a floor that also builds cc", 1.7, {}),
+        ]
+        self.clean_builds(builds)
+        home = cargo_home.graph_only(self.work, Path(os.environ.get("CARGO_HOME", "")),
+                                     alone.ours)
+        if home is not None:
+            env = {"CARGO_HOME": str(home)}
+            self.clean_builds([
+                (alone, "clean `cargo build`, a cargo home holding only the graph's crates", 3.2,
+                 env),
+                (with_cc, "the same, against a floor that also builds cc", 1.7, env),
+            ])
         say("case 3: where the time goes")
         self.breakdown = timings.unit_table(self, {
             "ours": (alone.ours, "epochsentry"),
@@ -209,6 +223,18 @@ class Suite:
             "floor with cc": (with_cc.floor, "floor-build-cc"),
         })
         self.notes += timings.cxx_lines(self, alone.ours, REPO)
+
+    def clean_builds(self, builds: list) -> None:
+        """Each pair's clean build, ours beside its floor, with `env` set for both."""
+        for pair, what, target, env in builds:
+            sides = [
+                measure.Side(self.cargo("build"), getattr(pair, side),
+                             removal(getattr(pair, side) / "target"), env)
+                for side in ("ours", "floor")
+            ]
+            say(f"case 3: {what}")
+            ours, floor = measure.alternate(*sides, self.runs, 1, None, lambda d: say(f"  {d}"))
+            self.add("3", what, "s", ours.seconds, floor.seconds, target)
 
     def nested(self) -> None:
         """The one macro that reads its whole item: a million tokens with nothing nested to
