@@ -219,14 +219,14 @@ TEST(NestedTrees, AnItemWithNothingToRewriteGoesBackAsTheCompilersOwnTrees) {
   const fake::Output out =
       host.run("#[derive(Debug)] pub struct S { #[serde(default)] a: Vec<u8>, b: [u8; 2] }");
   // `#`, `[..]`, `pub`, `struct`, `S`, `{..}`: the top level was read, and each of its trees
-  // goes back as itself, groups with everything in them.
-  EXPECT_EQ(out.items, "tree:1 tree:2 tree:3 tree:4 tree:5 tree:6");
+  // goes back as itself, groups with everything in them, all six in one record.
+  EXPECT_EQ(out.items, "trees:1-6");
 }
 
 TEST(NestedTrees, OnlyTheGroupsAroundARewriteAreMadeAnew) {
   Host host;
   const fake::Output out = host.run("fn f() { (a, b); { #[epochsentry::before(1.0)] x; } [c] }");
-  EXPECT_EQ(out.items, "tree:1 tree:2 tree:3 group");
+  EXPECT_EQ(out.items, "trees:1-3 group");
   EXPECT_EQ(text::print(out.stream),
             normalized("fn f() { (a, b); { " + std::string(DROP) + " x; } [c] }"));
 }
