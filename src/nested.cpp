@@ -107,10 +107,10 @@ bool is_const_form(const Group& args) {
 struct Rewrite {
   enum class Kind : std::uint8_t { Foreign, Replaced, Removed, Failed };
   Kind kind;
-  // For `Replaced`, the meta of the attribute put in its place, and whether the node is
-  // kept for a selector that holds, which earns it the allow prefix.
+  // For `Replaced`, the meta of the attribute put in its place, and whether the node may be
+  // kept, which earns it the allow prefix.
   TokenStream meta;
-  bool holds = false;
+  bool kept = false;
   // For `Failed`.
   std::optional<Error> error;
 };
@@ -118,8 +118,8 @@ struct Rewrite {
 Rewrite foreign() { return {Rewrite::Kind::Foreign, {}, false, std::nullopt}; }
 Rewrite removed() { return {Rewrite::Kind::Removed, {}, false, std::nullopt}; }
 Rewrite failed(Error error) { return {Rewrite::Kind::Failed, {}, false, std::move(error)}; }
-Rewrite replaced(TokenStream meta, bool holds) {
-  return {Rewrite::Kind::Replaced, std::move(meta), holds, std::nullopt};
+Rewrite replaced(TokenStream meta, bool kept) {
+  return {Rewrite::Kind::Replaced, std::move(meta), kept, std::nullopt};
 }
 
 // An error the core reports at the call site, which for an attribute inside the item is the
@@ -294,7 +294,7 @@ class Walk {
     if (rewrite.kind == Rewrite::Kind::Replaced) {
       std::vector<TokenStream> metas;
       metas.push_back(std::move(rewrite.meta));
-      if (rewrite.holds && !before_macro_call(level)) {
+      if (rewrite.kept && !before_macro_call(level)) {
         metas.push_back(TokenStream::from_literal("allow(clippy::incompatible_msrv)"));
       }
       put(level, std::move(metas), brackets);
@@ -308,7 +308,7 @@ class Walk {
   // The attributes with these metas in place of one, the first behind the user's own `#`
   // (and `!`), so that an inner attribute stays inner. What is made has the span of the
   // replaced brackets, so that what the compiler says of an attribute points at the user's;
-  // the metas are text for the compiler to lex, one call for the lot.
+  // what the library writes inside them is text for the compiler to lex.
   static void put(Level& level, std::vector<TokenStream> metas, const TokenTree& brackets) {
     const Span span = brackets.span();
     const bool inner = level.bang.has_value();
@@ -316,8 +316,9 @@ class Walk {
       const Spacing spacing = inner ? Spacing::Joint : Spacing::Alone;
       level.out.push(level.hash ? TokenTree(*level.hash) : Punct('#', spacing, span, 0));
       level.hash.reset();
-      if (inner)
+      if (inner) {
         level.out.push(level.bang ? TokenTree(*level.bang) : Punct('!', Spacing::Alone, span, 0));
+      }
       level.bang.reset();
       level.out.push(Group(Delimiter::Bracket, std::move(meta), span, 0));
     }
