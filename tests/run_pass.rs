@@ -546,6 +546,26 @@ mod nested {
     }
     made!();
 
+    // Beside the item attributes, in either order: `since` keeps the item with `nested` on
+    // it; `nested` leaves `attr(.., const)` to the `attr` macro.
+    #[epochsentry::since(1.0)]
+    #[epochsentry::nested]
+    pub fn after_since() -> u8 {
+        #[epochsentry::before(1.0)]
+        let x = 0;
+        #[epochsentry::since(1.0)]
+        let x = 1;
+        x
+    }
+
+    #[epochsentry::nested]
+    #[epochsentry::attr(since(1.0), const)]
+    pub fn made_const() -> u8 {
+        #[epochsentry::since(1.0)]
+        let x = 2;
+        x
+    }
+
     #[epochsentry::nested]
     pub mod inline {
         #[epochsentry::since(1.0)]
@@ -569,6 +589,8 @@ fn nested_keeps_exactly_the_fields_variants_and_items_whose_selector_holds() {
     assert_eq!(Named::default().provided(), 1);
     assert_eq!(Named::default().method(3), 3);
     assert_eq!((MADE, inline::INNER), ("kept", "kept"));
+    const MADE_CONST: u8 = made_const();
+    assert_eq!((after_since(), MADE_CONST), (1, 2));
 }
 
 #[test]
