@@ -19,8 +19,9 @@ INVOCATIONS = 1_000
 # by which the core comes back into bridge.rs, and the core's calls that those make.
 BRIDGE = "epochsentry::bridge::expand"
 CORE = "epochsentry_expand"
-CORE_FROM_CALLBACKS = ("epochsentry_put_group", "epochsentry_put_punct", "epochsentry_put_token",
-                       "epochsentry_put_text", "epochsentry_put_level_again")
+# The calls that hand one tree over each.
+TREES = ("epochsentry_put_group", "epochsentry_put_punct", "epochsentry_put_token")
+CORE_FROM_CALLBACKS = TREES + ("epochsentry_put_text", "epochsentry_put_level_again")
 CALLBACKS = ("epochsentry::bridge::fetch", "epochsentry::bridge::deliver",
              "epochsentry::bridge::host::fetch", "epochsentry::bridge::host::deliver")
 
@@ -148,6 +149,7 @@ class Counts:
     bridge: float
     compiler: float
     compiler_calls: float
+    trees: float
     floor_macro: float
 
     @property
@@ -173,10 +175,11 @@ def count_form(suite, repo: Path, name: str, form: str) -> Counts:
     compiler, compiler_calls = inside.into_compiler(macro_object(ours))
     entry = f"floor_prefix::{macro_name(form)}"
     floor_macro = floor.called({entry})[0]
+    trees = inside.called(set(TREES))[1]
     per = float(INVOCATIONS)
     return Counts(form, (ours.total() - floor.total()) / per, core / per,
                   (whole - core - compiler) / per, compiler / per, compiler_calls / per,
-                  floor_macro / per)
+                  trees / per, floor_macro / per)
 
 
 def macro_name(form: str) -> str:
@@ -187,22 +190,32 @@ def macro_name(form: str) -> str:
     return name
 
 
-def table(counts: List[Counts], targets: Dict[str, float]) -> List[str]:
+def table(counts: List[Counts], targets: Dict[str, float],
+          per_tree_targets: Dict[str, float]) -> List[str]:
     lines = [
         f"Instructions per invocation (callgrind, the compiler's process, {INVOCATIONS:,} "
         "uses of each form; thousands; deterministic, unlike the times):",
         "",
         "| form | whole process beyond the floor's | C++ core | bridge.rs | "
         "compiler's proc_macro server (calls) | core + bridge + server | target | "
-        "the floor macro's whole cost |",
-        "|---|---|---|---|---|---|---|---|",
+        "trees handed over | core + bridge per tree | the floor macro's whole cost |",
+        "|---|---|---|---|---|---|---|---|---|---|",
     ]
     for c in counts:
         target = targets.get(c.form)
+        per_tree = ""
+        if c.trees:
+            cost = (c.core + c.bridge) / c.trees
+            per_tree = f"{cost / 1000:.2f}"
+            if c.form in per_tree_targets:
+                met = cost <= per_tree_targets[c.form]
+                per_tree += f" (<= {per_tree_targets[c.form] / 1000:.0f}k " + \
+                    ("met)" if met else "NOT MET)")
         shown = "" if target is None else (
             f"<= {target / 1000:.0f}k " + ("met" if c.ours <= target else "NOT MET"))
         lines.append(
             f"| `{c.form}` | {c.excess / 1000:.1f} | {c.core / 1000:.1f} | "
             f"{c.bridge / 1000:.1f} | {c.compiler / 1000:.1f} ({c.compiler_calls:.0f}) | "
-            f"{c.ours / 1000:.1f} | {shown} | {c.floor_macro / 1000:.1f} |")
+            f"{c.ours / 1000:.1f} | {shown} | {c.trees:.0f} | {per_tree} | "
+            f"{c.floor_macro / 1000:.1f} |")
     return lines + [""]

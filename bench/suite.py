@@ -28,6 +28,8 @@ INSTRUCTION_TARGETS = {
     "epochsentry::cfg!(since(1.0))": 14_000,
     "epochsentry::cfg_select! { since(1.0) => { x.wrapping_mul(3) } _ => { x } }": 25_000,
 }
+# At most this many in the core and bridge.rs for each tree handed over.
+PER_TREE_TARGETS = {"#[epochsentry::nested]": 1_000}
 
 
 @dataclass
@@ -273,10 +275,11 @@ class Suite:
         counts the same on every run."""
         say(f"case 6: instructions per invocation, {instructions.INVOCATIONS:,} uses")
         counts = []
-        for name, form in self.forms():
+        # `nested` reads every tree of its item: what a tree costs to hand over.
+        for name, form in self.forms() + [("nested", "#[epochsentry::nested]")]:
             say(f"  {form}")
             counts.append(instructions.count_form(self, REPO, name, form))
-        self.counts = instructions.table(counts, INSTRUCTION_TARGETS)
+        self.counts = instructions.table(counts, INSTRUCTION_TARGETS, PER_TREE_TARGETS)
 
     def run(self, cases: List[str]) -> None:
         for case, step in (("1", self.many_items), ("2", self.huge_item),
