@@ -102,49 +102,47 @@ bool is_punct_char(std::uint32_t ch) {
 
 namespace {
 
-std::optional<TokenTree> read_group(Reader& reader, Span span, const Source& source) {
+// Each reader appends the tree it reads to `trees`, built in place: at -Og every move of a
+// tree is a call.
+bool read_group(Reader& reader, Span span, const Source& source, std::vector<TokenTree>& trees) {
   const std::optional<Delimiter> delimiter = reader.delimiter();
   const std::optional<std::uint32_t> stream = reader.u32();
   const std::optional<std::uint8_t> empty = reader.u8();
-  if (!delimiter || !stream || !empty || *empty > 1) return std::nullopt;
-  TokenStream inner = TokenStream::foreign(Foreign{&source, *stream, *empty == 1});
-  return TokenTree(Group(*delimiter, std::move(inner), span, span.id));
+  if (!delimiter || !stream || !empty || *empty > 1) return false;
+  trees.emplace_back(Group(*delimiter, TokenStream::foreign(Foreign{&source, *stream, *empty == 1}),
+                           span, span.id));
+  return true;
 }
 
-std::optional<TokenTree> read_punct(Reader& reader, Span span) {
+bool read_punct(Reader& reader, Span span, std::vector<TokenTree>& trees) {
   const std::optional<std::uint32_t> ch = reader.u32();
   const std::optional<proc_macro::Spacing> spacing = reader.spacing();
-  if (!ch || *ch >= 0x80 || !spacing) return std::nullopt;
-  return TokenTree(Punct(static_cast<char>(*ch), *spacing, span, span.id));
+  if (!ch || *ch >= 0x80 || !spacing) return false;
+  trees.emplace_back(Punct(static_cast<char>(*ch), *spacing, span, span.id));
+  return true;
 }
 
-// The text of an identifier or literal, which is never empty.
-std::optional<std::string> read_token_text(Reader& reader) {
+// An identifier or a literal, whose text is never empty.
+template <typename Token>
+bool read_token(Reader& reader, Span span, std::vector<TokenTree>& trees) {
   const std::optional<std::string_view> text = reader.text();
-  if (!text || text->empty()) return std::nullopt;
-  return std::string(*text);
+  if (!text || text->empty()) return false;
+  trees.emplace_back(Token(std::string(*text), span, span.id));
+  return true;
 }
 
-std::optional<TokenTree> read_tree(Reader& reader, const Source& source) {
+bool read_tree(Reader& reader, const Source& source, std::vector<TokenTree>& trees) {
   const std::optional<std::uint8_t> tag = reader.u8();
   const std::optional<std::uint32_t> handle = reader.u32();
-  if (!tag || !handle || *handle == 0) return std::nullopt;
+  if (!tag || !handle || *handle == 0) return false;
   const Span span{*handle};
   switch (static_cast<InputTag>(*tag)) {
-    case InputTag::Group: return read_group(reader, span, source);
-    case InputTag::Punct: return read_punct(reader, span);
-    case InputTag::Ident:
-      if (std::optional<std::string> text = read_token_text(reader)) {
-        return TokenTree(Ident(std::move(*text), span, span.id));
-      }
-      return std::nullopt;
-    case InputTag::Literal:
-      if (std::optional<std::string> text = read_token_text(reader)) {
-        return TokenTree(Literal(std::move(*text), span, span.id));
-      }
-      return std::nullopt;
+    case InputTag::Group: return read_group(reader, span, source, trees);
+    case InputTag::Punct: return read_punct(reader, span, trees);
+    case InputTag::Ident: return read_token<Ident>(reader, span, trees);
+    case InputTag::Literal: return read_token<Literal>(reader, span, trees);
   }
-  return std::nullopt;
+  return false;
 }
 
 class OutputWriter {
@@ -288,9 +286,7 @@ std::optional<std::vector<TokenTree>> read_trees(Reader reader, const Source& so
   // A corrupt count must not turn into a huge allocation.
   trees.reserve(std::min<std::size_t>(*count, reader.remaining() / MIN_TREE_SIZE));
   for (std::uint32_t i = 0; i < *count; ++i) {
-    std::optional<TokenTree> tree = read_tree(reader, source);
-    if (!tree) return std::nullopt;
-    trees.push_back(std::move(*tree));
+    if (!read_tree(reader, source, trees)) return std::nullopt;
   }
   if (!reader.at_end()) return std::nullopt;
   return trees;
