@@ -87,11 +87,12 @@ void EpochsentryLevels::group(std::uint32_t handle, std::uint8_t delimiter, std:
                               std::uint8_t empty) noexcept try {
   close_text();
   ++count_;
-  out_.u8(static_cast<std::uint8_t>(epochsentry::wire::InputTag::Group));
-  out_.u32(handle);
-  out_.u8(delimiter);
-  out_.u32(stream);
-  out_.u8(empty);
+  std::uint8_t* at = out_.extend(11);
+  at[0] = static_cast<std::uint8_t>(epochsentry::wire::InputTag::Group);
+  epochsentry::wire::put_u32(at + 1, handle);
+  at[5] = delimiter;
+  epochsentry::wire::put_u32(at + 6, stream);
+  at[10] = empty;
 } catch (...) {
   spoilt_ = true;
 }
@@ -100,10 +101,11 @@ void EpochsentryLevels::punct(std::uint32_t handle, std::uint32_t ch, std::uint8
     try {
   close_text();
   ++count_;
-  out_.u8(static_cast<std::uint8_t>(epochsentry::wire::InputTag::Punct));
-  out_.u32(handle);
-  out_.u32(ch);
-  out_.u8(spacing);
+  std::uint8_t* at = out_.extend(10);
+  at[0] = static_cast<std::uint8_t>(epochsentry::wire::InputTag::Punct);
+  epochsentry::wire::put_u32(at + 1, handle);
+  epochsentry::wire::put_u32(at + 5, ch);
+  at[9] = spacing;
 } catch (...) {
   spoilt_ = true;
 }
@@ -111,10 +113,11 @@ void EpochsentryLevels::punct(std::uint32_t handle, std::uint32_t ch, std::uint8
 void EpochsentryLevels::token(std::uint8_t tag, std::uint32_t handle) noexcept try {
   close_text();
   ++count_;
-  out_.u8(tag);
-  out_.u32(handle);
-  text_size_at_ = out_.size();
-  out_.u32(0);
+  // tag, handle, and the text's size, filled in when the text is complete
+  std::uint8_t* at = out_.extend(9);
+  at[0] = tag;
+  epochsentry::wire::put_u32(at + 1, handle);
+  text_size_at_ = out_.size() - 4;
 } catch (...) {
   spoilt_ = true;
 }

@@ -18,24 +18,14 @@ using proc_macro::Span;
 using proc_macro::TokenStream;
 using proc_macro::TokenTree;
 
-namespace {
+namespace {}  // namespace
 
-// Written out, not looped: the core runs at -Og, where a loop stays one.
-void put_u32(std::uint8_t* at, std::uint32_t value) {
-  at[0] = static_cast<std::uint8_t>(value);
-  at[1] = static_cast<std::uint8_t>(value >> 8);
-  at[2] = static_cast<std::uint8_t>(value >> 16);
-  at[3] = static_cast<std::uint8_t>(value >> 24);
-}
-
-}  // namespace
-
-void Writer::u32(std::uint32_t value) { put_u32(room(4), value); }
+void Writer::u32(std::uint32_t value) { put_u32(extend(4), value); }
 
 void Writer::patch_u32(std::size_t at, std::uint32_t value) { put_u32(room_.data() + at, value); }
 
 void Writer::bytes(std::string_view text) {
-  if (!text.empty()) std::memcpy(room(text.size()), text.data(), text.size());
+  if (!text.empty()) std::memcpy(extend(text.size()), text.data(), text.size());
 }
 
 void Writer::reserve(std::size_t size) {
@@ -58,12 +48,17 @@ std::optional<std::uint8_t> Reader::u8() {
   return data_[pos_++];
 }
 
-std::optional<std::uint32_t> Reader::u32() {
-  if (remaining() < 4) return std::nullopt;
+const std::uint8_t* Reader::take(std::size_t size) {
+  if (remaining() < size) return nullptr;
   const std::uint8_t* at = data_ + pos_;
-  pos_ += 4;
-  return std::uint32_t{at[0]} | std::uint32_t{at[1]} << 8 | std::uint32_t{at[2]} << 16 |
-         std::uint32_t{at[3]} << 24;
+  pos_ += size;
+  return at;
+}
+
+std::optional<std::uint32_t> Reader::u32() {
+  const std::uint8_t* at = take(4);
+  if (at == nullptr) return std::nullopt;
+  return get_u32(at);
 }
 
 std::optional<std::string_view> Reader::text() {
@@ -105,20 +100,25 @@ namespace {
 // Each reader appends the tree it reads to `trees`, built in place: at -Og every move of a
 // tree is a call.
 bool read_group(Reader& reader, Span span, const Source& source, std::vector<TokenTree>& trees) {
-  const std::optional<Delimiter> delimiter = reader.delimiter();
-  const std::optional<std::uint32_t> stream = reader.u32();
-  const std::optional<std::uint8_t> empty = reader.u8();
-  if (!delimiter || !stream || !empty || *empty > 1) return false;
-  trees.emplace_back(Group(*delimiter, TokenStream::foreign(Foreign{&source, *stream, *empty == 1}),
-                           span, span.id));
+  // delimiter:u8 stream:u32 empty:u8
+  const std::uint8_t* at = reader.take(6);
+  if (at == nullptr || at[0] > static_cast<std::uint8_t>(Delimiter::None) || at[5] > 1) {
+    return false;
+  }
+  const Foreign inner{&source, get_u32(at + 1), at[5] == 1};
+  trees.emplace_back(
+      Group(static_cast<Delimiter>(at[0]), TokenStream::foreign(inner), span, span.id));
   return true;
 }
 
 bool read_punct(Reader& reader, Span span, std::vector<TokenTree>& trees) {
-  const std::optional<std::uint32_t> ch = reader.u32();
-  const std::optional<proc_macro::Spacing> spacing = reader.spacing();
-  if (!ch || *ch >= 0x80 || !spacing) return false;
-  trees.emplace_back(Punct(static_cast<char>(*ch), *spacing, span, span.id));
+  // char:u32 spacing:u8
+  const std::uint8_t* at = reader.take(5);
+  if (at == nullptr) return false;
+  const std::uint32_t ch = get_u32(at);
+  if (ch >= 0x80 || at[4] > static_cast<std::uint8_t>(proc_macro::Spacing::Joint)) return false;
+  trees.emplace_back(
+      Punct(static_cast<char>(ch), static_cast<proc_macro::Spacing>(at[4]), span, span.id));
   return true;
 }
 
@@ -132,11 +132,11 @@ bool read_token(Reader& reader, Span span, std::vector<TokenTree>& trees) {
 }
 
 bool read_tree(Reader& reader, const Source& source, std::vector<TokenTree>& trees) {
-  const std::optional<std::uint8_t> tag = reader.u8();
-  const std::optional<std::uint32_t> handle = reader.u32();
-  if (!tag || !handle || *handle == 0) return false;
-  const Span span{*handle};
-  switch (static_cast<InputTag>(*tag)) {
+  // tag:u8 handle:u32
+  const std::uint8_t* at = reader.take(5);
+  if (at == nullptr || get_u32(at + 1) == 0) return false;
+  const Span span{get_u32(at + 1)};
+  switch (static_cast<InputTag>(at[0])) {
     case InputTag::Group: return read_group(reader, span, source, trees);
     case InputTag::Punct: return read_punct(reader, span, trees);
     case InputTag::Ident: return read_token<Ident>(reader, span, trees);

@@ -70,10 +70,23 @@ static_assert(static_cast<int>(proc_macro::Delimiter::Parenthesis) == 0 &&
 static_assert(static_cast<int>(proc_macro::Spacing::Alone) == 0 &&
               static_cast<int>(proc_macro::Spacing::Joint) == 1);
 
+// Little-endian u32s, written out: the core runs at -Og, where a loop stays one.
+inline void put_u32(std::uint8_t* at, std::uint32_t value) {
+  at[0] = static_cast<std::uint8_t>(value);
+  at[1] = static_cast<std::uint8_t>(value >> 8);
+  at[2] = static_cast<std::uint8_t>(value >> 16);
+  at[3] = static_cast<std::uint8_t>(value >> 24);
+}
+
+inline std::uint32_t get_u32(const std::uint8_t* at) {
+  return std::uint32_t{at[0]} | std::uint32_t{at[1]} << 8 | std::uint32_t{at[2]} << 16 |
+         std::uint32_t{at[3]} << 24;
+}
+
 // Writes into room it makes by doubling, so that a record costs a few stores.
 class Writer {
  public:
-  void u8(std::uint8_t value) { *room(1) = value; }
+  void u8(std::uint8_t value) { *extend(1) = value; }
   void u32(std::uint32_t value);
   void text(std::string_view text);
   // The bytes of `text` with no length before them.
@@ -88,15 +101,15 @@ class Writer {
   const std::uint8_t* data() const { return room_.data(); }
   std::vector<std::uint8_t> take() &&;
 
- private:
-  // Where the next `size` bytes go, which the caller writes.
-  std::uint8_t* room(std::size_t size) {
+  // Where the next `size` bytes go, which the caller writes: a record's fixed fields at once.
+  std::uint8_t* extend(std::size_t size) {
     if (room_.size() - size_ < size) reserve(size_ + size);
     std::uint8_t* at = room_.data() + size_;
     size_ += size;
     return at;
   }
 
+ private:
   // The first `size_` bytes are written; the rest is room.
   std::vector<std::uint8_t> room_;
   std::size_t size_ = 0;
@@ -107,6 +120,8 @@ class Reader {
  public:
   Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
 
+  // The next `size` bytes, taken; nullptr when fewer are left.
+  const std::uint8_t* take(std::size_t size);
   std::optional<std::uint8_t> u8();
   std::optional<std::uint32_t> u32();
   std::optional<std::string_view> text();
