@@ -2,7 +2,8 @@
 // each group's contents held until fetched. Its output is a `compile_error!` for each error,
 // with one of the library's messages at input tokens, then the item; arguments are always
 // reported. An item in which no identifier `epochsentry` stands, to any depth, comes back as
-// the compiler's own trees, no group of it made anew. And the input as the selector of a
+// the compiler's own trees, no group of it made anew; without arguments, one whose printed
+// text does not hold the word comes back unread. And the input as the selector of a
 // field's `#[epochsentry::any(..)]` keeps the field, drops it, leaves it to a `cfg`
 // predicate, or fails exactly as `cfg!` of `any(..)` does, with the same message.
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include "nested.hpp"
 #include "shapes.hpp"
 #include "text/held.hpp"
+#include "text/print.hpp"
 
 namespace epochsentry::fuzz {
 namespace {
@@ -78,9 +80,23 @@ bool still_held(const TokenTree& out, const TokenTree& in) {
          is[0].foreign()->handle == was[0].foreign()->handle;
 }
 
+// The output is the held item itself, still unread.
+bool unread_item(const TokenStream& output, const text::HeldStreams& held) {
+  if (!held.fetched().empty()) return false;
+  const std::vector<TokenStream::Piece>& pieces = output.pieces();
+  if (held.trees(1).empty()) return pieces.empty();
+  return pieces.size() == 1 && pieces[0].foreign() != nullptr && pieces[0].foreign()->handle == 1;
+}
+
 void check_invocation(const Invocation& in) {
   text::HeldStreams held;
-  const Split out = split(trees(nested::expand(in.args, held.foreign(in.item))), in.spans);
+  const TokenStream output = nested::expand(in.args, held.foreign(in.item));
+  if (in.args.is_empty() && text::print(in.item).find("epochsentry") == std::string::npos) {
+    require(unread_item(output, held),
+            "an item whose printed text does not name the library goes back unread",
+            [&] { return show(trees(output)); });
+  }
+  const Split out = split(trees(output), in.spans);
   const auto seen = [&] { return show(out.rest); };
   if (!in.args.is_empty()) {
     require(!out.errors.empty() && out.errors[0] == "unexpected argument: `nested` takes none",

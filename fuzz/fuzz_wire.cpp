@@ -6,8 +6,10 @@
 // spans the compiler handed over, each tree and unread stream once.
 //
 // Input: a macro index byte, a byte of flags (1: the arguments are empty, 2: the item is
-// empty), then the compiler's streams, stream h being the h-th piece between separators;
-// the arguments are stream 0, the item stream 1.
+// empty, 4: printing fails), then the compiler's streams, stream h being the h-th piece
+// between separators; the arguments are stream 0, the item stream 1. A stream not read yet
+// prints as its bytes, which need not be text: the core trusts no print to be right.
+// Printing one that was read fails, as it does in bridge.rs.
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -176,9 +178,9 @@ void check_reader(Bytes bytes) {
 // it handed over, which is all that the output may name.
 class Host {
  public:
-  explicit Host(std::vector<Bytes> streams) : streams_(std::move(streams)) {}
+  Host(std::vector<Bytes> streams, bool prints) : streams_(std::move(streams)), prints_(prints) {}
 
-  EpochsentryHost abi() { return {this, &Host::fetch, &Host::deliver}; }
+  EpochsentryHost abi() { return {this, &Host::fetch, &Host::deliver, &Host::print}; }
 
   bool served_malformed = false;
   std::set<std::uint32_t> trees;
@@ -203,6 +205,16 @@ class Host {
     static_cast<Host*>(ctx)->deliveries.push_back({status, {data, data + size}});
   }
 
+  static std::uint8_t print(void* ctx, std::uint32_t stream, EpochsentryPrinted* printed) {
+    Host& self = *static_cast<Host*>(ctx);
+    if (!self.prints_ || stream >= self.streams_.size() || self.read_streams.count(stream) != 0) {
+      return ffi::FAILED;
+    }
+    const Bytes bytes = self.streams_[stream];
+    epochsentry_put_printed(printed, bytes.data(), bytes.size());
+    return ffi::OK;
+  }
+
   void learn(Bytes bytes) {
     const std::optional<std::vector<TokenTree>> read_trees = read(bytes);
     if (!read_trees) {
@@ -219,6 +231,7 @@ class Host {
   }
 
   std::vector<Bytes> streams_;
+  bool prints_;
   int fetches_ = 0;
 };
 
@@ -321,7 +334,7 @@ std::vector<Bytes> split(Bytes bytes) {
 
 // `macro` indexes the registration table, and one past its end names no macro.
 void check_invocation(std::uint8_t macro, std::uint8_t flags, std::vector<Bytes> streams) {
-  Host host(std::move(streams));
+  Host host(std::move(streams), (flags & 4) == 0);
   const EpochsentryHost abi = host.abi();
   const bool known = macro < entry::MACRO_COUNT;
   const std::string_view name = known ? entry::name(static_cast<entry::Macro>(macro)) : "none";

@@ -8,8 +8,12 @@
 // `h` hands its top-level trees to the core's `levels`, one `epochsentry_put_*` call each,
 // which the core writes in the input format and reads with bounds checks, as it would read
 // any bytes; a stream fetched before may be handed over again as the level it was, by
-// `epochsentry_put_level_again`. `deliver` is called exactly once, with OK and the output
-// stream in the output format, or with FAILED and a message saying what went wrong.
+// `epochsentry_put_level_again`. `print` answers with the text the compiler prints for a
+// stream not fetched yet, its `to_string()`, from which the core may see that it needs none
+// of the stream's trees; the stream stays unread, free to go back whole. A fetch or a print
+// that fails is an internal error, never an answer. `deliver` is called exactly once, with
+// OK and the output stream in the output format, or with FAILED and a message saying what
+// went wrong.
 // Nothing unwinds across this boundary in either direction.
 #pragma once
 
@@ -18,7 +22,7 @@
 
 namespace epochsentry::ffi {
 
-// The statuses of `fetch` and `deliver`.
+// The statuses of `fetch`, `print` and `deliver`.
 enum class Status : std::uint8_t { Ok, Failed };
 constexpr std::uint8_t OK = static_cast<std::uint8_t>(Status::Ok);
 constexpr std::uint8_t FAILED = static_cast<std::uint8_t>(Status::Failed);
@@ -29,11 +33,15 @@ extern "C" {
 
 // The levels the host has handed over in one invocation, one after another.
 struct EpochsentryLevels;
+// The text of one stream, as the host printed it.
+struct EpochsentryPrinted;
 
 struct EpochsentryHost {
   void* ctx;
   std::uint8_t (*fetch)(void* ctx, std::uint32_t stream, EpochsentryLevels* levels);
   void (*deliver)(void* ctx, std::uint8_t status, const std::uint8_t* data, std::size_t size);
+  // Gives `printed` the text of the unread stream `stream` by one `epochsentry_put_printed`.
+  std::uint8_t (*print)(void* ctx, std::uint32_t stream, EpochsentryPrinted* printed);
 };
 
 // Runs the macro registered under the `name_size` bytes at `name` on the streams `args`
@@ -55,4 +63,8 @@ void epochsentry_put_token(EpochsentryLevels* levels, std::uint8_t tag,
 void epochsentry_put_text(EpochsentryLevels* levels, const char* text, std::size_t size) noexcept;
 // The trees of the fetch are those of the `level`-th fetch that handed trees over, from 0.
 void epochsentry_put_level_again(EpochsentryLevels* levels, std::uint32_t level) noexcept;
+
+// The `size` bytes at `text` are the printed stream, all of it; the core copies them.
+void epochsentry_put_printed(EpochsentryPrinted* printed, const char* text,
+                             std::size_t size) noexcept;
 }

@@ -1,6 +1,6 @@
 //! The compiler side of the token bridge: runs a macro in the C++ core, hands it the
-//! compiler's streams one level at a time as it asks for them, and builds the stream it
-//! returns. The calling convention is the one of `src/abi.hpp` and the output's byte format
+//! compiler's streams one level at a time as it asks for them, or the text the compiler
+//! prints for one it has not read, and builds the stream it returns. The calling convention is the one of `src/abi.hpp` and the output's byte format
 //! the one tabled in `src/wire.hpp`; the values that cross are those of the C++ enums,
 //! which build.rs writes out as the `wire` module. Everything unsafe is in `host`; the rest
 //! decodes with bounds checks and never trusts what it reads.
@@ -95,6 +95,18 @@ impl Context {
             Err(why) => {
                 self.fault = Some(why);
                 false
+            }
+        }
+    }
+
+    /// The text the compiler prints for the unread stream `handle`, which stays unread, or
+    /// why there is none, kept for the failure it causes.
+    fn print(&mut self, handle: u32) -> Option<String> {
+        match self.streams.get(handle as usize) {
+            Some(Stream::Unread(stream)) => Some(stream.to_string()),
+            _ => {
+                self.fault = Some(format!("no unread stream has the handle {}", handle));
+                None
             }
         }
     }
@@ -426,6 +438,7 @@ mod host {
         ctx: *mut c_void,
         fetch: unsafe extern "C" fn(*mut c_void, u32, *mut c_void) -> u8,
         deliver: unsafe extern "C" fn(*mut c_void, u8, *const u8, usize),
+        print: unsafe extern "C" fn(*mut c_void, u32, *mut c_void) -> u8,
     }
 
     extern "C" {
@@ -449,6 +462,7 @@ mod host {
         fn epochsentry_put_token(levels: *mut c_void, tag: u8, handle: u32);
         fn epochsentry_put_text(levels: *mut c_void, text: *const u8, size: usize);
         fn epochsentry_put_level_again(levels: *mut c_void, level: u32);
+        fn epochsentry_put_printed(printed: *mut c_void, text: *const u8, size: usize);
     }
 
     /// The core's levels during a fetch, which take the trees handed over.
@@ -497,6 +511,7 @@ mod host {
             ctx: context as *mut Context as *mut c_void,
             fetch,
             deliver,
+            print,
         };
         // SAFETY: `name` points to `name.len()` bytes that live through the call. `host` and
         // the context it points to outlive the call, and the core calls back through them
@@ -531,6 +546,24 @@ mod host {
         match panic::catch_unwind(AssertUnwindSafe(|| context.fetch(stream, &mut levels))) {
             Ok(true) => Status::Ok as u8,
             Ok(false) => Status::Failed as u8,
+            Err(payload) => {
+                context.fault = Some(panic_message(&*payload));
+                Status::Failed as u8
+            }
+        }
+    }
+
+    unsafe extern "C" fn print(ctx: *mut c_void, stream: u32, printed: *mut c_void) -> u8 {
+        // SAFETY: the core passes back the `ctx` of the host, during `expand`'s call.
+        let context = unsafe { context(ctx) };
+        match panic::catch_unwind(AssertUnwindSafe(|| context.print(stream))) {
+            Ok(Some(text)) => {
+                // SAFETY: `printed` is the core's, valid until this callback returns; the call
+                // is `noexcept` and copies exactly the `text.len()` bytes of `text`.
+                unsafe { epochsentry_put_printed(printed, text.as_ptr(), text.len()) };
+                Status::Ok as u8
+            }
+            Ok(None) => Status::Failed as u8,
             Err(payload) => {
                 context.fault = Some(panic_message(&*payload));
                 Status::Failed as u8

@@ -29,6 +29,20 @@ std::vector<TokenTree> HostSource::fetch(std::uint32_t handle) const {
   return std::move(*trees);
 }
 
+std::optional<std::string> HostSource::to_string(std::uint32_t handle) const {
+  EpochsentryPrinted printed;
+  if (host_.print(host_.ctx, handle, &printed) != OK) {
+    proc_macro::internal_error("the compiler side failed to print stream " +
+                               std::to_string(handle));
+  }
+  std::optional<std::string> text = std::move(printed).take();
+  if (!text) {
+    proc_macro::internal_error("the compiler side printed stream " + std::to_string(handle) +
+                               " malformed");
+  }
+  return text;
+}
+
 namespace {
 
 void fail(const EpochsentryHost& host, std::string_view message) {
@@ -168,6 +182,19 @@ epochsentry::wire::Reader EpochsentryLevels::finish() {
   return {out_.data() + level.start, level.end - level.start};
 }
 
+void EpochsentryPrinted::put(std::string_view text) noexcept try {
+  if (given_) spoilt_ = true;
+  given_ = true;
+  if (!spoilt_) text_.assign(text.data(), text.size());
+} catch (...) {
+  spoilt_ = true;
+}
+
+std::optional<std::string> EpochsentryPrinted::take() && {
+  if (!given_ || spoilt_) return std::nullopt;
+  return std::move(text_);
+}
+
 extern "C" void epochsentry_put_group(EpochsentryLevels* levels, std::uint32_t handle,
                                       std::uint8_t delimiter, std::uint32_t stream,
                                       std::uint8_t empty) noexcept {
@@ -192,6 +219,11 @@ extern "C" void epochsentry_put_text(EpochsentryLevels* levels, const char* text
 extern "C" void epochsentry_put_level_again(EpochsentryLevels* levels,
                                             std::uint32_t level) noexcept {
   levels->again(level);
+}
+
+extern "C" void epochsentry_put_printed(EpochsentryPrinted* printed, const char* text,
+                                        std::size_t size) noexcept {
+  printed->put({text, size});
 }
 
 extern "C" void epochsentry_expand(const char* name, std::size_t name_size, std::uint32_t args,

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -51,6 +52,20 @@ struct EpochsentryLevels {
   bool spoilt_ = false;
 };
 
+// What `epochsentry_put_printed` gives: the text of one stream, given exactly once. A second
+// text, or memory that ran out, spoils it; nothing is thrown back into the host.
+struct EpochsentryPrinted {
+ public:
+  void put(std::string_view text) noexcept;
+  // The text; nothing when none was given, or it was spoilt.
+  std::optional<std::string> take() &&;
+
+ private:
+  std::string text_;
+  bool given_ = false;
+  bool spoilt_ = false;
+};
+
 namespace epochsentry::ffi {
 
 // The arguments of `epochsentry_expand`.
@@ -68,6 +83,7 @@ class HostSource final : public proc_macro::Source {
   explicit HostSource(const EpochsentryHost& host) : host_(host) {}
 
   std::vector<proc_macro::TokenTree> fetch(std::uint32_t handle) const override;
+  std::optional<std::string> to_string(std::uint32_t handle) const override;
 
  private:
   const EpochsentryHost& host_;

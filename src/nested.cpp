@@ -28,6 +28,9 @@ using proc_macro::Span;
 using proc_macro::TokenStream;
 using proc_macro::TokenTree;
 
+// The name by which every attribute rewritten here is written.
+constexpr std::string_view LIBRARY = "epochsentry";
+
 std::string depth_message() {
   return "attribute nested deeper than " + std::to_string(MAX_DEPTH) + " levels in the item";
 }
@@ -78,7 +81,7 @@ std::optional<Call> library_call(const Group& brackets) {
   const TokenTree* first = cursor.peek();
   if (first != nullptr && first->is_punct(':') && !take_path_separator(cursor)) return {};
   const TokenTree* crate = cursor.peek();
-  if (crate == nullptr || !crate->is_ident("epochsentry")) return {};
+  if (crate == nullptr || !crate->is_ident(LIBRARY)) return {};
   cursor.next();
   if (!take_path_separator(cursor)) return {};
   const TokenTree* name = cursor.peek();
@@ -356,9 +359,20 @@ class Walk {
   std::vector<Error> errors_;
 };
 
+// Whether the item may hold an attribute to rewrite, from its text as the compiler prints
+// it: each names the library by an identifier, which the compiler prints as written (a raw
+// one with its `r#`), inside the invisible groups of `macro_rules!` fragments too. The name
+// in a literal or a doc comment only costs the walk, as does an item with no such text.
+bool may_name_library(const TokenStream& item) {
+  const std::optional<std::string> text = item.to_string();
+  return !text || text->find(LIBRARY) != std::string::npos;
+}
+
 }  // namespace
 
 TokenStream expand(TokenStream args, TokenStream item) {
+  // Most items hold nothing to rewrite: such an item goes back as it came, never fetched.
+  if (args.is_empty() && !may_name_library(item)) return item;
   Walk walk(std::move(item));
   TokenStream::IntoIter given = std::move(args).into_iter();
   if (std::optional<TokenTree> first = given.next()) {

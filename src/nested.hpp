@@ -22,8 +22,8 @@ std::string depth_message();
 // predicate, `#[cfg(P)]`; `attr(SEL, ATTRS)` into `#[cfg_attr(all(), ATTRS)]`, nothing, or
 // `#[cfg_attr(P, ATTRS)]`; a node that may be kept behind the allow prefix. Each
 // malformed attribute is dropped and reported by a `compile_error!` before the item; every
-// group that holds nothing to rewrite goes back as the compiler's own tree. `args` must be
-// empty.
+// group that holds nothing to rewrite goes back as the compiler's own tree, and an item whose
+// printed text does not name the library goes back unread. `args` must be empty.
 proc_macro::TokenStream expand(proc_macro::TokenStream args, proc_macro::TokenStream item);
 
 }  // namespace epochsentry::nested

@@ -23,6 +23,13 @@ bool TokenStream::is_empty() const {
   return pieces_.empty();
 }
 
+std::optional<std::string> TokenStream::to_string() const {
+  if (pieces_.empty()) return std::string();
+  const Foreign* stream = pieces_.size() == 1 ? pieces_[0].foreign() : nullptr;
+  if (stream == nullptr) return std::nullopt;
+  return stream->source->to_string(stream->handle);
+}
+
 void TokenStream::push(TokenTree tree) {
   // A stream built tree by tree grows to a few trees; grown one by one from nothing, it moves
   // every tree at each step.

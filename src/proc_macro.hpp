@@ -2,8 +2,9 @@
 // punctuation, literals), each carrying an opaque span.
 //
 // A stream received from the compiler stays in the compiler until it is iterated: it is
-// held as a `Foreign` piece and fetched one level at a time through its `Source`. A
-// stream or tree that is emitted without being changed goes back as the compiler's own.
+// held as a `Foreign` piece and fetched one level at a time through its `Source`, which can
+// also print it as the compiler does without handing anything over. A stream or tree that
+// is emitted without being changed goes back as the compiler's own.
 // Tokens the library makes at the call site are written as source text, a `Text` piece,
 // which the compiler lexes in one go.
 #pragma once
@@ -90,6 +91,11 @@ class TokenStream {
   explicit TokenStream(Text text);
 
   bool is_empty() const;
+  // The text the compiler's `to_string` gives for a stream that is still wholly its own (one
+  // foreign piece, not fetched yet, or nothing), asked of the source: nothing is fetched and
+  // the stream may still go back unread. Nothing for a stream with trees or text made here,
+  // or whose source does not print.
+  std::optional<std::string> to_string() const;
   void push(TokenTree tree);
   void extend(TokenStream other);
   // Appends every tree that `next()` of the source yields until it returns nothing.
@@ -267,6 +273,11 @@ class Source {
   virtual ~Source() = default;
   // The top-level trees of the stream with that handle; nested groups stay foreign.
   virtual std::vector<TokenTree> fetch(std::uint32_t handle) const = 0;
+  // The text the compiler prints for the stream with that handle, which has not been fetched;
+  // fetches nothing. Nothing from a stand-in that keeps no text: its streams are read instead.
+  virtual std::optional<std::string> to_string(std::uint32_t /*handle*/) const {
+    return std::nullopt;
+  }
 };
 
 class TokenStream::IntoIter {

@@ -573,6 +573,21 @@ mod nested {
         #[epochsentry::before(1.0)]
         pub const INNER: &str = "dropped";
     }
+
+    // The library's name only in the fragments of a `macro_rules!` call, which reach `nested`
+    // inside invisible groups.
+    macro_rules! fragments {
+        ($kept:meta, $dropped:path) => {
+            #[epochsentry::nested]
+            pub struct Fragments {
+                #[$kept]
+                pub kept: u8,
+                #[$dropped(1.0)]
+                pub dropped: Missing,
+            }
+        };
+    }
+    fragments!(epochsentry::since(1.0), epochsentry::before);
 }
 
 #[test]
@@ -591,6 +606,7 @@ fn nested_keeps_exactly_the_fields_variants_and_items_whose_selector_holds() {
     assert_eq!((MADE, inline::INNER), ("kept", "kept"));
     const MADE_CONST: u8 = made_const();
     assert_eq!((after_since(), MADE_CONST), (1, 2));
+    assert_eq!(Fragments { kept: 7 }.kept, 7);
 }
 
 #[test]

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "print.hpp"
+
 namespace epochsentry::text {
 
 using proc_macro::Group;
@@ -11,8 +13,18 @@ using proc_macro::TokenTree;
 TokenStream HeldStreams::foreign(TokenStream stream) { return held(store(std::move(stream))); }
 
 std::vector<TokenTree> HeldStreams::fetch(std::uint32_t handle) const {
-  fetched_.push_back(handle);
+  if (!printing_) fetched_.push_back(handle);
   return streams_.at(handle - 1);
+}
+
+std::optional<std::string> HeldStreams::to_string(std::uint32_t handle) const {
+  // Reset however the print ends.
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{printing_};
+  printing_ = true;
+  return print(held(handle));
 }
 
 const std::vector<TokenTree>& HeldStreams::trees(std::uint32_t handle) const {

@@ -1,8 +1,11 @@
 // Streams held the way the compiler holds them, for tests and benchmarks: each group's
-// contents a stream of its own, handed over one level at a time, every fetch counted.
+// contents a stream of its own, handed over one level at a time, every fetch counted, and
+// printed as the printer prints them, which fetches nothing.
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "proc_macro.hpp"
@@ -15,6 +18,7 @@ class HeldStreams final : public proc_macro::Source {
   proc_macro::TokenStream foreign(proc_macro::TokenStream stream);
 
   std::vector<proc_macro::TokenTree> fetch(std::uint32_t handle) const override;
+  std::optional<std::string> to_string(std::uint32_t handle) const override;
 
   // The handles fetched, in order; the stream given to `foreign` first is handle 1.
   const std::vector<std::uint32_t>& fetched() const { return fetched_; }
@@ -29,6 +33,8 @@ class HeldStreams final : public proc_macro::Source {
 
   std::vector<std::vector<proc_macro::TokenTree>> streams_;
   mutable std::vector<std::uint32_t> fetched_;
+  // While printing, the printer's reads are no fetches.
+  mutable bool printing_ = false;
 };
 
 }  // namespace epochsentry::text

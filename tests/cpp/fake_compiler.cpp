@@ -1,5 +1,6 @@
 #include "fake_compiler.hpp"
 
+#include "text/print.hpp"
 #include "wire.hpp"
 
 namespace epochsentry::fake {
@@ -26,7 +27,8 @@ std::optional<Span> resolve(const std::vector<TokenTree>& trees, Span id) {
 
 }  // namespace
 
-FakeCompiler::FakeCompiler() : host_{this, &FakeCompiler::fetch, &FakeCompiler::deliver} {}
+FakeCompiler::FakeCompiler()
+    : host_{this, &FakeCompiler::fetch, &FakeCompiler::deliver, &FakeCompiler::print} {}
 
 std::uint32_t FakeCompiler::input(TokenStream stream) {
   streams_.push_back(std::move(stream));
@@ -84,6 +86,19 @@ std::uint8_t FakeCompiler::fetch(void* ctx, std::uint32_t stream, EpochsentryLev
 void FakeCompiler::deliver(void* ctx, std::uint8_t status, const std::uint8_t* data,
                            std::size_t size) {
   static_cast<FakeCompiler*>(ctx)->deliveries_.push_back({status, {data, data + size}});
+}
+
+// As bridge.rs, which no longer holds a stream once it has handed its trees over.
+std::uint8_t FakeCompiler::print(void* ctx, std::uint32_t stream, EpochsentryPrinted* printed) {
+  FakeCompiler& self = *static_cast<FakeCompiler*>(ctx);
+  if (self.fail_prints_ || stream >= self.streams_.size() || self.fetches_[stream] != 0) {
+    return ffi::FAILED;
+  }
+  self.prints_.push_back(stream);
+  const std::string text = text::print(self.streams_[stream]);
+  for (int i = 0; i < self.print_times_; ++i)
+    epochsentry_put_printed(printed, text.data(), text.size());
+  return ffi::OK;
 }
 
 std::optional<Span> FakeCompiler::span(Span id) const { return resolve(trees_, id); }

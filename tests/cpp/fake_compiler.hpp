@@ -1,6 +1,7 @@
 // The compiler side of the bridge played in C++ for tests: it keeps the compiler's trees
-// and streams in tables, hands fetched levels over one call per tree the way bridge.rs does, and
-// builds output encodings back into the compiler's tokens the way bridge.rs does.
+// and streams in tables, hands fetched levels over one call per tree the way bridge.rs does,
+// prints a stream not fetched yet as the printer does, and builds output encodings back into
+// the compiler's tokens the way bridge.rs does.
 #pragma once
 
 #include <cstdint>
@@ -52,8 +53,14 @@ class FakeCompiler {
   void fail_fetches() { fail_ = true; }
   void corrupt_fetches(std::vector<std::uint8_t> bytes) { corrupt_ = std::move(bytes); }
 
+  // From now on every print fails, or gives its text `times` times where once is right.
+  void fail_prints() { fail_prints_ = true; }
+  void print_times(int times) { print_times_ = times; }
+
   // How often each stream was fetched, by stream handle.
   const std::vector<int>& fetches() const { return fetches_; }
+  // The handles of the streams printed, in order.
+  const std::vector<std::uint32_t>& prints() const { return prints_; }
   const std::vector<Delivery>& deliveries() const { return deliveries_; }
 
   // The compiler's tokens an output encoding stands for; nothing when it is malformed,
@@ -68,14 +75,18 @@ class FakeCompiler {
   void hand_over(std::uint32_t handle, EpochsentryLevels& levels);
   static std::uint8_t fetch(void* ctx, std::uint32_t stream, EpochsentryLevels* levels);
   static void deliver(void* ctx, std::uint8_t status, const std::uint8_t* data, std::size_t size);
+  static std::uint8_t print(void* ctx, std::uint32_t stream, EpochsentryPrinted* printed);
 
   std::vector<proc_macro::TokenTree> trees_;
   std::vector<proc_macro::TokenStream> streams_;
   std::vector<int> fetches_;
+  std::vector<std::uint32_t> prints_;
   std::deque<std::string> texts_;  // of decoded outputs, which their streams read
   std::vector<Delivery> deliveries_;
   bool fail_ = false;
   std::optional<std::vector<std::uint8_t>> corrupt_;
+  bool fail_prints_ = false;
+  int print_times_ = 1;
   EpochsentryHost host_;
 };
 

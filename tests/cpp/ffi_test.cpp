@@ -51,6 +51,18 @@ TokenStream args_then_item(Macro, TokenStream args, TokenStream item) {
   return out;
 }
 
+// Asks for the item's printed text and hands the item back.
+TokenStream prints_item(Macro, TokenStream, TokenStream item) {
+  (void)item.to_string();
+  return item;
+}
+
+// The same once the item was read, when the compiler side no longer holds it whole.
+TokenStream reads_then_prints_item(Macro macro, TokenStream args, TokenStream item) {
+  TokenStream(item).into_iter().next();
+  return prints_item(macro, std::move(args), std::move(item));
+}
+
 TEST(Ffi, DeliversTheOutputOnce) {
   Call call("a (b)", "struct S;");
   const fake::Delivery delivery = call.run(args_then_item);
@@ -95,6 +107,17 @@ TEST(Ffi, EveryFailureInsideTheCoreIsDeliveredWithItsMessage) {
          compiler.corrupt_fetches({1, 0, 0, 0, 9});
        },
        "the compiler side handed over stream 0 malformed"},
+      {"a print the compiler side fails", prints_item,
+       [](fake::FakeCompiler& compiler) { compiler.fail_prints(); },
+       "the compiler side failed to print stream 1"},
+      {"a print of a stream already read", reads_then_prints_item, nothing,
+       "the compiler side failed to print stream 1"},
+      {"a print that gives no text", prints_item,
+       [](fake::FakeCompiler& compiler) { compiler.print_times(0); },
+       "the compiler side printed stream 1 malformed"},
+      {"a print that gives two", prints_item,
+       [](fake::FakeCompiler& compiler) { compiler.print_times(2); },
+       "the compiler side printed stream 1 malformed"},
       {"an output the compiler cannot build",
        [](Macro, TokenStream, TokenStream) {
          return TokenStream(Literal("1u8", Span::call_site()));

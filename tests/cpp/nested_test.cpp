@@ -13,6 +13,7 @@
 #include "ffi.hpp"
 #include "macro_fixture.hpp"
 #include "scoped_env.hpp"
+#include "text/held.hpp"
 #include "text/lex.hpp"
 #include "text/print.hpp"
 
@@ -42,10 +43,12 @@ struct Expanded {
   TokenStream stream;
 };
 
-// The output printed after its leading `compile_error!`s, which are taken apart.
+// The output printed after its leading `compile_error!`s, which are taken apart. The item is
+// held as the compiler holds it, so that its printed text decides whether it is walked.
 Expanded run(std::string_view args, std::string_view item) {
   fixture::Invocation in = fixture::invocation(args, item);
-  TokenStream out = nested::expand(std::move(in.args), std::move(in.item));
+  text::HeldStreams held;
+  TokenStream out = nested::expand(std::move(in.args), held.foreign(std::move(in.item)));
   Expanded expanded{"", {}, in.map, out};
   TokenStream::IntoIter trees = std::move(out).into_iter();
   TokenStream rest;
@@ -214,10 +217,21 @@ struct Host {
   }
 };
 
-TEST(NestedTrees, AnItemWithNothingToRewriteGoesBackAsTheCompilersOwnTrees) {
+TEST(NestedTrees, AnItemThatDoesNotNameTheLibraryGoesBackUnread) {
   Host host;
   const fake::Output out =
       host.run("#[derive(Debug)] pub struct S { #[serde(default)] a: Vec<u8>, b: [u8; 2] }");
+  // Printed once and never fetched: the item goes back whole, as the stream it came as.
+  EXPECT_EQ(out.items, "stream:1");
+  EXPECT_EQ(host.compiler.prints(), (std::vector<std::uint32_t>{1}));
+  EXPECT_EQ(host.compiler.fetches(), (std::vector<int>{0, 0}));
+}
+
+TEST(NestedTrees, AnItemThatNamesTheLibraryOnlyInTextGoesBackAsTheCompilersOwnTrees) {
+  Host host;
+  const fake::Output out = host.run(
+      "/// Not an epochsentry attribute.\n"
+      "pub struct S { #[serde(rename = \"epochsentry\")] a: Vec<u8>, b: [u8; 2] }");
   // `#`, `[..]`, `pub`, `struct`, `S`, `{..}`: the top level was read, and each of its trees
   // goes back as itself, groups with everything in them, all six in one record.
   EXPECT_EQ(out.items, "trees:1-6");
