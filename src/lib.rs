@@ -303,6 +303,10 @@
 //! inside at most 256 groups of the item. A name brought in by `use` (`#[since(1.40)]`) or
 //! a renamed dependency cannot be told from tokens and is left alone.
 //!
+//! An item whose text, as the compiler prints it, does not hold the word `epochsentry` has
+//! nothing to rewrite: `nested` asks for that text once and hands the item back unread, at
+//! about the cost of an attribute macro that returns its item.
+//!
 //! Put `nested` above `#[derive(..)]`: attributes run in the order they are written, and a
 //! derive works on the item as it finds it, so under `nested` it sees the fields that are
 //! kept and the helper attributes that `attr` adds; above `nested` it would see the
