@@ -21,9 +21,11 @@ BRIDGE = "epochsentry::bridge::expand"
 CORE = "epochsentry_expand"
 # The calls that hand one tree over each.
 TREES = ("epochsentry_put_group", "epochsentry_put_punct", "epochsentry_put_token")
-CORE_FROM_CALLBACKS = TREES + ("epochsentry_put_text", "epochsentry_put_level_again")
+CORE_FROM_CALLBACKS = TREES + ("epochsentry_put_text", "epochsentry_put_level_again",
+                               "epochsentry_put_printed")
 CALLBACKS = ("epochsentry::bridge::fetch", "epochsentry::bridge::deliver",
-             "epochsentry::bridge::host::fetch", "epochsentry::bridge::host::deliver")
+             "epochsentry::bridge::host::fetch", "epochsentry::bridge::host::deliver",
+             "epochsentry::bridge::host::print")
 
 WRAPPER = """\
 #!/bin/sh

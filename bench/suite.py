@@ -28,8 +28,11 @@ INSTRUCTION_TARGETS = {
     "epochsentry::cfg!(since(1.0))": 14_000,
     "epochsentry::cfg_select! { since(1.0) => { x.wrapping_mul(3) } _ => { x } }": 25_000,
 }
+# `nested` hands back unread an item whose text does not name the library; one that names it
+# only in a doc comment has every tree read, with nothing to rewrite.
+NESTED_WALKED = '#[doc = "Not an epochsentry attribute."] #[epochsentry::nested]'
 # At most this many in the core and bridge.rs for each tree handed over.
-PER_TREE_TARGETS = {"#[epochsentry::nested]": 1_000}
+PER_TREE_TARGETS = {NESTED_WALKED: 1_000}
 
 
 @dataclass
@@ -275,8 +278,10 @@ class Suite:
         counts the same on every run."""
         say(f"case 6: instructions per invocation, {instructions.INVOCATIONS:,} uses")
         counts = []
-        # `nested` reads every tree of its item: what a tree costs to hand over.
-        for name, form in self.forms() + [("nested", "#[epochsentry::nested]")]:
+        # `nested` on an item it hands back unread, and on one whose every tree it reads:
+        # what a tree costs to hand over.
+        nested = [("nested", "#[epochsentry::nested]"), ("nested-walked", NESTED_WALKED)]
+        for name, form in self.forms() + nested:
             say(f"  {form}")
             counts.append(instructions.count_form(self, REPO, name, form))
         self.counts = instructions.table(counts, INSTRUCTION_TARGETS, PER_TREE_TARGETS)
