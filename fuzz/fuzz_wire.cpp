@@ -3,7 +3,8 @@
 // more is rejected. A whole invocation through the C ABI, with the compiler's streams
 // played by the input, delivers once: a failure with a message whenever a malformed stream
 // was handed over, else an output that is well formed and names only trees, streams and
-// spans the compiler handed over, each tree and unread stream once.
+// spans the compiler handed over, each tree and unread stream once as itself, after any
+// copies of it.
 //
 // Input: a macro index byte, a byte of flags (1: the arguments are empty, 2: the item is
 // empty, 4: printing fails), then the compiler's streams, stream h being the h-th piece
@@ -242,7 +243,11 @@ class OutputCheck {
   OutputCheck(const std::vector<std::uint8_t>& bytes, const Host& host)
       : in_(bytes.data(), bytes.size()), host_(host), streams_used_(host.read_streams) {}
 
-  bool well_formed() { return stream() && in_.at_end(); }
+  // Every copy is of a thing that goes back as itself later.
+  bool well_formed() {
+    return stream() && in_.at_end() && copied_all_used(trees_copied_, trees_used_) &&
+           copied_all_used(streams_copied_, streams_used_);
+  }
 
  private:
   bool stream() {
@@ -266,6 +271,8 @@ class OutputCheck {
       case 5: return punct(in_.u32()) && in_.spacing() && span();
       case 6: return in_.text() && span();
       case 7: return original_trees(in_.u32(), in_.u32());
+      case 8: return copy(host_.trees, trees_used_, trees_copied_, in_.u32());
+      case 9: return copy(host_.streams, streams_used_, streams_copied_, in_.u32());
       default: return false;
     }
   }
@@ -275,6 +282,19 @@ class OutputCheck {
                  std::optional<std::uint32_t> handle) const {
     if (!handle || handles.count(*handle) == 0) return false;
     return used.insert(*handle).second || !host_.unique_handles;
+  }
+
+  // A handle the compiler handed over that has not gone back as itself yet.
+  bool copy(const std::set<std::uint32_t>& handles, const std::set<std::uint32_t>& used,
+            std::set<std::uint32_t>& copied, std::optional<std::uint32_t> handle) const {
+    if (!handle || handles.count(*handle) == 0) return false;
+    copied.insert(*handle);
+    return used.count(*handle) == 0 || !host_.unique_handles;
+  }
+
+  static bool copied_all_used(const std::set<std::uint32_t>& copied,
+                              const std::set<std::uint32_t>& used) {
+    return std::includes(used.begin(), used.end(), copied.begin(), copied.end());
   }
 
   // A run of at least two trees the compiler handed over, each named for the first time.
@@ -320,6 +340,8 @@ class OutputCheck {
   const Host& host_;
   std::set<std::uint32_t> trees_used_;
   std::set<std::uint32_t> streams_used_;
+  std::set<std::uint32_t> trees_copied_;
+  std::set<std::uint32_t> streams_copied_;
 };
 
 std::vector<Bytes> split(Bytes bytes) {
@@ -349,8 +371,8 @@ void check_invocation(std::uint8_t macro, std::uint8_t flags, std::vector<Bytes>
   require(!host.served_malformed, "a malformed stream is never taken for tokens", seen);
   require(known, "only the registered macros run", seen);
   require(OutputCheck(bytes, host).well_formed(),
-          "the output is well formed and names only what the compiler handed over, once, and "
-          "no stream that was read",
+          "the output is well formed and names only what the compiler handed over, once as "
+          "itself after any copies, and no stream that was read",
           seen);
 }
 

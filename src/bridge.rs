@@ -8,8 +8,8 @@
 //! Proc-macro crates are built unoptimised, and every call into the compiler's
 //! `proc_macro` server crosses its own bridge, so this side does as little as it can: each
 //! tree is handed over in one call into the core, which writes and checks the bytes, its
-//! text as the compiler displays it; a stream or tree goes back by a move, never a clone,
-//! and trees sent back side by side in one piece; the tokens the core makes at the call
+//! text as the compiler displays it; a stream or tree goes back by a move, cloned only
+//! where the core names it more than once, and trees sent back side by side in one piece; the tokens the core makes at the call
 //! site come as source text, one parse.
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
@@ -203,6 +203,11 @@ impl Context {
                     let stream = self.take_unread(reader.u32()?)?;
                     current.splice(&mut trees, stream);
                 }
+                OutputTag::CopiedTree => trees.push(self.copy_tree(reader.u32()?)?),
+                OutputTag::CopiedStream => {
+                    let stream = self.copy_unread(reader.u32()?)?;
+                    current.splice(&mut trees, stream);
+                }
                 OutputTag::Text => {
                     let text = reader.text()?;
                     let stream = TokenStream::from_str(text)
@@ -252,6 +257,15 @@ impl Context {
         tree.ok_or_else(|| format!("no tree to send back has the handle {}", handle))
     }
 
+    /// A clone of a tree that goes back later as itself.
+    fn copy_tree(&self, handle: u32) -> Result<TokenTree, String> {
+        let tree = (handle as usize)
+            .checked_sub(1)
+            .and_then(|i| self.trees.get(i))
+            .and_then(|handed| handed.tree.clone());
+        tree.ok_or_else(|| format!("no tree to copy has the handle {}", handle))
+    }
+
     /// The trees with the handles from `first` on, in order, moved onto `trees`.
     fn send_back_trees(
         &mut self,
@@ -293,6 +307,15 @@ impl Context {
                 *slot = taken;
                 Err(format!("stream {} was read or sent back already", handle))
             }
+        }
+    }
+
+    /// A clone of an unread stream that goes back later whole.
+    fn copy_unread(&self, handle: u32) -> Result<TokenStream, String> {
+        match self.streams.get(handle as usize) {
+            Some(Stream::Unread(stream)) => Ok(stream.clone()),
+            Some(_) => Err(format!("stream {} was read or sent back already", handle)),
+            None => Err(format!("no stream has the handle {}", handle)),
         }
     }
 

@@ -147,8 +147,19 @@ bool read_tree(Reader& reader, const Source& source, std::vector<TokenTree>& tre
 
 class OutputWriter {
  public:
+  enum class Mode : std::uint8_t {
+    // Each of the compiler's trees and streams is expected to go back once, as itself:
+    // the handles are marked as they go, and one that goes again is only noted
+    // (`repeated()`), for the output to be written again as copies.
+    Moves,
+    // Each occurrence of a handle in a record of its own, all but the last made copies.
+    Copies
+  };
+
   // Room for the output of a macro on a small item, so that it is allocated once.
-  explicit OutputWriter(const Source& source) : source_(source) { out_.reserve(256); }
+  OutputWriter(const Source& source, Mode mode) : source_(source), mode_(mode) {
+    out_.reserve(256);
+  }
 
   // Texts side by side go as one, so that the compiler lexes them in one go.
   void stream(const TokenStream& stream) {
@@ -173,9 +184,69 @@ class OutputWriter {
     out_.patch_u32(count_at, static_cast<std::uint32_t>(count));
   }
 
-  std::vector<std::uint8_t> take() && { return std::move(out_).take(); }
+  bool repeated() const { return repeated_; }
+
+  std::vector<std::uint8_t> take() && {
+    if (mode_ == Mode::Copies) make_copies();
+    return std::move(out_).take();
+  }
 
  private:
+  // A record that names one of the compiler's handles, where its tag was written.
+  struct Named {
+    OutputTag copy;
+    std::uint32_t handle;
+    std::size_t tag_at;
+  };
+
+  // Handles up to this many are marked in a byte each; the compiler side numbers them from
+  // 0 or 1 as it hands them over, so the marks take a byte for each tree or stream it
+  // holds. A larger handle is taken for a repeat, which the copies' sort handles at any
+  // size.
+  static constexpr std::uint32_t MARKED_HANDLES = 1U << 24;
+
+  // Marks `count` handles from `first` on as gone back, noting whether one had gone
+  // already.
+  void mark(std::vector<std::uint8_t>& marks, std::uint32_t first, std::size_t count) {
+    const std::size_t end = std::size_t{first} + count;
+    if (end > MARKED_HANDLES) {
+      repeated_ = true;
+      return;
+    }
+    if (marks.size() < end) marks.resize(std::max(end, 2 * marks.size()));
+    std::uint8_t* at = marks.data() + first;
+    if (std::memchr(at, 1, count) != nullptr) repeated_ = true;
+    std::memset(at, 1, count);
+  }
+
+  // A record of the compiler's tree or stream `handle`, as itself; `copy` is its tag
+  // should the handle go back again later.
+  void original(OutputTag tag, OutputTag copy, std::uint32_t handle) {
+    if (mode_ == Mode::Moves) {
+      mark(copy == OutputTag::CopiedTree ? marked_trees_ : marked_streams_, handle, 1);
+    } else {
+      named_.push_back({copy, handle, out_.size()});
+    }
+    this->tag(tag);
+    out_.u32(handle);
+  }
+
+  // Every record of a handle named again later becomes a copy: sorted by handle, and by
+  // where they stand for the same handle, each but the last of a handle's records.
+  void make_copies() {
+    const auto order = [](const Named& a, const Named& b) {
+      if (a.copy != b.copy) return a.copy < b.copy;
+      return a.handle != b.handle ? a.handle < b.handle : a.tag_at < b.tag_at;
+    };
+    std::sort(named_.begin(), named_.end(), order);
+    for (std::size_t i = 0; i + 1 < named_.size(); ++i) {
+      const Named& next = named_[i + 1];
+      if (named_[i].copy == next.copy && named_[i].handle == next.handle) {
+        out_.patch_u8(named_[i].tag_at, static_cast<std::uint8_t>(named_[i].copy));
+      }
+    }
+  }
+
   // One text item: the texts of the pieces from `begin` to `end`, a space apart.
   void texts(const TokenStream::Piece* begin, const TokenStream::Piece* end) {
     tag(OutputTag::Text);
@@ -195,7 +266,8 @@ class OutputWriter {
   std::size_t run(const std::vector<TokenStream::Piece>& pieces, std::size_t first) {
     const Origin origin = pieces[first].tree()->origin();
     std::size_t end = first + 1;
-    while (origin != 0 && end < pieces.size() && pieces[end].tree() != nullptr &&
+    while (mode_ == Mode::Moves && origin != 0 && end < pieces.size() &&
+           pieces[end].tree() != nullptr &&
            pieces[end].tree()->origin() == origin + (end - first)) {
       ++end;
     }
@@ -203,6 +275,7 @@ class OutputWriter {
       tree(*pieces[first].tree());
       return 1;
     }
+    mark(marked_trees_, origin, end - first);
     tag(OutputTag::OriginalTrees);
     out_.u32(origin);
     out_.u32(static_cast<std::uint32_t>(end - first));
@@ -213,15 +286,12 @@ class OutputWriter {
     if (foreign.source != &source_) {
       proc_macro::internal_error("a stream from another token source reached the compiler");
     }
-    tag(OutputTag::OriginalStream);
-    out_.u32(foreign.handle);
+    original(OutputTag::OriginalStream, OutputTag::CopiedStream, foreign.handle);
   }
 
   void tree(const TokenTree& tree) {
     if (tree.origin() != 0) {
-      tag(OutputTag::OriginalTree);
-      out_.u32(tree.origin());
-      return;
+      return original(OutputTag::OriginalTree, OutputTag::CopiedTree, tree.origin());
     }
     switch (tree.kind()) {
       case TokenTree::Kind::Group: return made(*tree.group());
@@ -271,7 +341,13 @@ class OutputWriter {
   void tag(OutputTag tag) { out_.u8(static_cast<std::uint8_t>(tag)); }
 
   const Source& source_;
+  const Mode mode_;
   Writer out_;
+  // Moves: the handles gone back, by kind. Copies: every record of a handle.
+  std::vector<std::uint8_t> marked_trees_;
+  std::vector<std::uint8_t> marked_streams_;
+  std::vector<Named> named_;
+  bool repeated_ = false;
 };
 
 // The smallest encoded tree: tag, handle, and a text length or a punct's fields.
@@ -293,9 +369,12 @@ std::optional<std::vector<TokenTree>> read_trees(Reader reader, const Source& so
 }
 
 std::vector<std::uint8_t> write_output(const TokenStream& stream, const Source& source) {
-  OutputWriter writer(source);
-  writer.stream(stream);
-  return std::move(writer).take();
+  OutputWriter moves(source, OutputWriter::Mode::Moves);
+  moves.stream(stream);
+  if (!moves.repeated()) return std::move(moves).take();
+  OutputWriter copies(source, OutputWriter::Mode::Copies);
+  copies.stream(stream);
+  return std::move(copies).take();
 }
 
 }  // namespace epochsentry::wire

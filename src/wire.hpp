@@ -34,10 +34,17 @@
 //                                                       handles first, first + 1, ...:
 //                                                       trees handed over side by side and
 //                                                       sent back so, count >= 2
+//   tag 8 copied tree     := handle:u32                 a clone of the compiler's own tree,
+//                                                       which goes back again later
+//   tag 9 copied stream   := stream:u32                 a clone of the compiler's own
+//                                                       unread stream, which goes back
+//                                                       again later
 //
 //   A span is 0 for the call site, else the handle of the input tree whose span it is.
 //   New tokens get that span; a new group has it as its opening, closing and whole span.
-//   Each input tree and stream goes back at most once.
+//   An input tree or unread stream may go back more than once: every time but the last
+//   as a copy (tags 8, 9), the last as itself (tags 0, 1, 7), so that an output naming
+//   each once costs no clone. A stream that was read never goes back whole.
 #pragma once
 
 #include <cstddef>
@@ -59,7 +66,9 @@ enum class OutputTag : std::uint8_t {
   Ident,
   Punct,
   String,
-  OriginalTrees
+  OriginalTrees,
+  CopiedTree,
+  CopiedStream
 };
 
 // The wire values of delimiters and spacings are those of the token model's enums.
@@ -93,6 +102,7 @@ class Writer {
   void bytes(std::string_view text);
   // Overwrites the u32 written at offset `at`.
   void patch_u32(std::size_t at, std::uint32_t value);
+  void patch_u8(std::size_t at, std::uint8_t value) { room_[at] = value; }
 
   std::size_t size() const { return size_; }
   // Drops what was written from offset `size` on.

@@ -127,6 +127,11 @@ class Decoder {
     return true;
   }
 
+  // Whether every copy was followed by the entry itself.
+  bool copies_sent_back() const {
+    return all_used(trees_copied_, trees_used_) && all_used(streams_copied_, streams_used_);
+  }
+
  private:
   std::optional<std::string> item(wire::Reader& in, TokenStream& into) {
     const std::optional<std::uint8_t> tag = in.u8();
@@ -154,6 +159,20 @@ class Decoder {
         if (!handle || !first_use(streams_used_, *handle)) return std::nullopt;
         into.extend(streams_[*handle]);
         return "stream:" + std::to_string(*handle);
+      }
+      case OutputTag::CopiedTree: {
+        const std::optional<std::uint32_t> handle = in.u32();
+        if (!handle || *handle == 0 || !copy(trees_used_, trees_copied_, *handle - 1)) {
+          return std::nullopt;
+        }
+        into.push(trees_[*handle - 1]);
+        return "tree-copy:" + std::to_string(*handle);
+      }
+      case OutputTag::CopiedStream: {
+        const std::optional<std::uint32_t> handle = in.u32();
+        if (!handle || !copy(streams_used_, streams_copied_, *handle)) return std::nullopt;
+        into.extend(streams_[*handle]);
+        return "stream-copy:" + std::to_string(*handle);
       }
       case OutputTag::Text: {
         const std::optional<std::string_view> text = in.text();
@@ -216,11 +235,28 @@ class Decoder {
     return true;
   }
 
+  // Whether `index` names an entry not used yet, which must then go back as itself.
+  static bool copy(const std::vector<bool>& used, std::vector<bool>& copied, std::size_t index) {
+    if (index >= used.size() || used[index]) return false;
+    copied.resize(used.size());
+    copied[index] = true;
+    return true;
+  }
+
+  static bool all_used(const std::vector<bool>& copied, const std::vector<bool>& used) {
+    for (std::size_t i = 0; i < copied.size(); ++i) {
+      if (copied[i] && !used[i]) return false;
+    }
+    return true;
+  }
+
   const std::vector<TokenTree>& trees_;
   const std::vector<TokenStream>& streams_;
   std::deque<std::string>& texts_;
   std::vector<bool> trees_used_;
   std::vector<bool> streams_used_;
+  std::vector<bool> trees_copied_;
+  std::vector<bool> streams_copied_;
 };
 
 }  // namespace
@@ -228,8 +264,8 @@ class Decoder {
 std::optional<Output> FakeCompiler::decode(const std::vector<std::uint8_t>& bytes) {
   wire::Reader in(bytes.data(), bytes.size());
   Output out;
-  if (!Decoder(trees_, streams_, fetches_, texts_).items(in, out.stream, &out.items) ||
-      !in.at_end()) {
+  Decoder decoder(trees_, streams_, fetches_, texts_);
+  if (!decoder.items(in, out.stream, &out.items) || !in.at_end() || !decoder.copies_sent_back()) {
     return std::nullopt;
   }
   return out;

@@ -19,8 +19,8 @@ namespace epochsentry::fake {
 struct Output {
   proc_macro::TokenStream stream;
   // The top-level items as they came, space-separated: `tree:N`, `trees:FIRST-LAST` and
-  // `stream:N` for the compiler's own, `text`, `group`, `ident`, `punct` and `string` for new
-  // tokens.
+  // `stream:N` for the compiler's own, `tree-copy:N` and `stream-copy:N` for clones of them,
+  // `text`, `group`, `ident`, `punct` and `string` for new tokens.
   std::string items;
 };
 
@@ -64,7 +64,8 @@ class FakeCompiler {
   const std::vector<Delivery>& deliveries() const { return deliveries_; }
 
   // The compiler's tokens an output encoding stands for; nothing when it is malformed,
-  // which includes naming a tree or a stream a second time, or a stream that was read.
+  // which includes naming a tree or a stream as itself a second time or as a copy after
+  // that, a copy never followed by the thing itself, or a stream that was read.
   // Texts are lexed by the core's reader of them, standing in for the compiler's lexer.
   std::optional<Output> decode(const std::vector<std::uint8_t>& bytes);
 

@@ -173,6 +173,43 @@ TEST(Wire, TreesSentBackInTheirOrderGoAsOneRun) {
   }
 }
 
+// A tree or an unread stream named more than once goes back as clones, then, the last
+// time, as itself; the records of such an output each name one tree.
+TEST(Wire, TreesAndStreamsNamedAgainGoBackAsCopiesThenAsThemselves) {
+  struct Case {
+    std::vector<int> picked;  // indexes into `a b c {d}`; 4 for the group's unread stream
+    const char* items;
+    const char* printed;
+  };
+  const Case cases[] = {
+      {{0, 1, 0}, "tree-copy:1 tree:2 tree:1", "a b a"},
+      {{0, 1, 2, 1}, "tree:1 tree-copy:2 tree:3 tree:2", "a b c b"},
+      {{0, 1, 3, 0, 1, 3},
+       "tree-copy:1 tree-copy:2 tree-copy:4 tree:1 tree:2 tree:4",
+       "a b {d} a b {d}"},
+      {{4, 2, 4, 4}, "stream-copy:1 tree:3 stream-copy:1 stream:1", "d c d d"},
+  };
+  for (const Case& c : cases) {
+    Bridge bridge;
+    text::Lexed lexed = text::lex_ok("a b c {d}");
+    const std::vector<TokenTree> trees = top_level(bridge.hand_over(lexed.stream));
+    TokenStream output;
+    for (const int index : c.picked) {
+      if (index == 4) {
+        output.extend(trees[3].group()->stream());
+      } else {
+        output.push(trees[index]);
+      }
+    }
+    const fake::Output out = bridge.back(output);
+    EXPECT_EQ(out.items, c.items);
+    EXPECT_EQ(text::print(out.stream), c.printed);
+    each_tree(out.stream, [&](const TokenTree& tree) {
+      EXPECT_EQ(lexed.map.text(tree.span()), text::print(tree)) << c.printed;
+    });
+  }
+}
+
 TEST(Wire, NewTokensAreBuiltWithTheSpansTheyWereGiven) {
   Bridge bridge;
   text::Lexed lexed = text::lex_ok("fn f");
