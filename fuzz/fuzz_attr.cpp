@@ -2,7 +2,8 @@
 // came, or behind the allow prefix the item with `#[cfg_attr(all(), <the rest of the
 // arguments>)]` (`#[cfg_attr(P, ...)]` with a predicate left to the compiler) in front or
 // with `const` before the qualifiers pending at its first top-level `fn`; `const` left to a
-// predicate goes back to `attr` through `cfg_attr`.
+// predicate gives the item twice, made `const` under `#[cfg(P)]` and as written under
+// `#[cfg(not(P))]`.
 // Which one agrees with `cfg!` of the selector (the arguments up to their first top-level
 // comma), and only `const` reads the item.
 #include <cstdint>
@@ -117,23 +118,24 @@ void check_const(const Trees& output, const Trees& item, Span keyword) {
       "the inserted `const` is new, with the span of the `const` in the arguments", seen);
 }
 
-// `const` left to the predicate: the item once, as `const` reads it, behind
-// `#[cfg_attr(P, ::epochsentry::attr(all(), const))]`, the `const` spanned as in the
-// arguments, for the compiler to hand back to `attr` where `P` holds.
-void check_const_where(const Trees& output, const Invocation& in, Span keyword,
+// `const` left to the predicate, after the allow prefix: `#[cfg(P)]` on the item made
+// `const`, then behind the prefix again `#[cfg(not(P))]` on the item as `const` reads it.
+void check_const_where(const Trees& rest, const Invocation& in, Span keyword,
                        const Trees& selector) {
-  static const Trees again = trees(text::lex_ok("::epochsentry::attr(all(), const)").stream);
-  const auto seen = [&] { return show(output); };
-  const std::optional<std::pair<Trees, Trees>> parts = cfg_attr_where(output, 0);
-  require(parts && same(parts->second, again, Spans::Ignored),
-          "`const` left to a predicate goes back to `attr` through `cfg_attr`", seen);
-  const Trees arguments = trees(parts->second.back().group()->stream());
-  require(arguments.back().span() == keyword, "the `const` handed on is the arguments' own", seen);
-  require(same(slice(output, 2, output.size()), dissolved(in.item)),
-          "the item follows as `const` reads it", seen);
-  require(const_position(dissolved(in.item)).has_value(),
-          "`const` is left to a predicate only on an item with a top-level `fn`", seen);
-  require_cfg(selector, Decision::Kind::Predicate, parts->first, in.spans);
+  const auto seen = [&] { return show(rest); };
+  const Trees item = dissolved(in.item);
+  const std::optional<Trees> predicate = attribute_arguments(rest, 0, "cfg");
+  const std::size_t second = 2 + item.size() + 1;
+  require(predicate && rest.size() == second + ALLOW_PREFIX_TREES + 2 + item.size(),
+          "`const` left to a predicate gives the item twice, each under its `cfg`", seen);
+  check_const(slice(rest, 2, second), item, keyword);
+  const Trees written = slice(rest, second, rest.size());
+  const std::optional<Trees> negated = attribute_arguments(written, ALLOW_PREFIX_TREES, "cfg");
+  require(has_allow_prefix(written) && negated && same(*negated, wrapped("not", *predicate)),
+          "the item as written stands behind the allow prefix where the predicate fails", seen);
+  require(same(slice(written, ALLOW_PREFIX_TREES + 2, written.size()), item),
+          "the item as written is the item as `const` reads it", seen);
+  require_cfg(selector, Decision::Kind::Predicate, *predicate, in.spans);
 }
 
 Outcome outcome(const Trees& output, const Invocation& in) {
@@ -150,12 +152,12 @@ Outcome outcome(const Trees& output, const Invocation& in) {
     require_cfg(args.selector, Decision::Kind::Fails, {}, in.spans);
     return Outcome::Unchanged;
   }
-  if (keyword && !has_allow_prefix(output)) {
-    check_const_where(output, in, *keyword, args.selector);
-    return Outcome::ConstWhere;
-  }
   require(has_allow_prefix(output), "what `attr` adds stands behind the allow prefix", seen);
   const Trees rest = slice(output, ALLOW_PREFIX_TREES, output.size());
+  if (keyword && attribute_arguments(rest, 0, "cfg")) {
+    check_const_where(rest, in, *keyword, args.selector);
+    return Outcome::ConstWhere;
+  }
   if (keyword) {
     require_cfg(args.selector, Decision::Kind::Holds, {}, in.spans);
     check_const(rest, dissolved(in.item), *keyword);

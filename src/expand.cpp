@@ -52,20 +52,21 @@ TokenStream cfg_attr_where(TokenStream predicate, TokenStream attributes) {
   return cfg_attr(std::move(predicate), std::move(attributes));
 }
 
-// `attr(SEL, const)` left to the predicate: the item once, with `#[cfg_attr(P,
-// ::epochsentry::attr(all(), const))]`, so that the compiler has this macro make it `const`
-// exactly where `P` holds. The item cannot go twice, one copy `const`: the compiler's
-// tokens go back once each. It must be a function on every compiler, as where the selector
-// holds.
-Result<TokenStream> const_where(TokenStream predicate, TokenStream item, const attr::Then& then) {
-  Result<TokenStream> function = constfn::require_fn(std::move(item), then.keyword());
-  if (!function) return std::move(function).error();
-  TokenStream again = TokenStream::from_literal("::epochsentry::attr");
-  TokenStream arguments = TokenStream::from_literal("all(),");
-  arguments.push(Ident("const", then.keyword()));
-  again.push(Group(Delimiter::Parenthesis, std::move(arguments)));
-  TokenStream out = cfg_attr_where(std::move(predicate), std::move(again));
-  out.extend(std::move(function).value());
+// `attr(SEL, const)` left to the predicate: the item twice, each behind the allow prefix,
+// the copy made `const` under `#[cfg(P)]` and the item as written under `#[cfg(not(P))]`.
+// Both are the compiler's own tokens, which the wire sends back as clones where they repeat.
+// It must be a function on every compiler, as where the selector holds.
+Result<TokenStream> const_where(TokenStream predicate, TokenStream item, Span keyword) {
+  Result<TokenStream> written = constfn::require_fn(std::move(item), keyword);
+  if (!written) return std::move(written).error();
+  Result<TokenStream> made_const = constfn::insert_const(*written, keyword);
+  if (!made_const) return std::move(made_const).error();
+  TokenStream where = cfg_attribute(predicate);
+  where.extend(std::move(made_const).value());
+  TokenStream elsewhere = cfg_attribute(call("not", std::move(predicate)));
+  elsewhere.extend(std::move(written).value());
+  TokenStream out = allow_incompatible_msrv(std::move(where));
+  out.extend(allow_incompatible_msrv(std::move(elsewhere)));
   return out;
 }
 
@@ -113,7 +114,9 @@ Result<TokenStream> try_attr(attr::Args args, TokenStream item) {
   if (condition.kind == Condition::Kind::Fails) return item;
   const bool decided = condition.kind == Condition::Kind::Holds;
   if (args.then.kind() == attr::Then::Kind::Const) {
-    if (!decided) return const_where(std::move(condition.predicate), std::move(item), args.then);
+    if (!decided) {
+      return const_where(std::move(condition.predicate), std::move(item), args.then.keyword());
+    }
     Result<TokenStream> function = constfn::insert_const(std::move(item), args.then.keyword());
     if (!function) return std::move(function).error();
     return allow_incompatible_msrv(std::move(function).value());

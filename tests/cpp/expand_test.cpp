@@ -236,9 +236,10 @@ TEST(CfgLeaf, EachMacroHandsThePredicateLeftToTheCompiler) {
        allowed("#[cfg(not(all(unix, windows)))] struct S;")},
       {Macro::Attr, "all(since(1.0), cfg(unix)), derive(Debug), repr(C)", "struct S;",
        allowed("#[cfg_attr(unix, derive(Debug), repr(C))] struct S;")},
-      // The compiler has this macro make the function `const` where the predicate holds.
+      // The item twice: made `const` where the predicate holds, as written where it fails.
       {Macro::Attr, "any(cfg(unix), before(1.0)), const", "pub unsafe fn f() {}",
-       "#[cfg_attr(unix, ::epochsentry::attr(all(), const))] pub unsafe fn f() {}"},
+       allowed("#[cfg(unix)] pub const unsafe fn f() {} ") +
+           allowed("#[cfg(not(unix))] pub unsafe fn f() {}")},
       {Macro::Cfg, "any(before(1.0), not(cfg(unix)))", "",
        "{ const V: bool = false; { #[cfg(not(unix))] const V: bool = true; V } }"},
   };
@@ -264,12 +265,14 @@ TEST(CfgLeaf, AttrConstNeedsAFunctionWhereverTheSelectorCanHold) {
             (Located{"only allowed on a fn item", "const", "const"}));
 }
 
-// The compiler reports its own faults at the user's tokens: the predicate is theirs, and
-// `const` handed on is spanned as they wrote it.
+// The compiler reports its own faults at the user's tokens: the predicate and the item are
+// theirs in both copies, and the `const` inserted is spanned as they wrote it.
 TEST(CfgLeaf, ThePredicateKeepsTheInputsSpans) {
   fixture::Expansion r =
       fixture::expand(Macro::Attr, "all(since(1.0), cfg(unix)), const", "fn f() {}");
-  EXPECT_EQ(fixture::spans(r.output, r.map), "@ @ @ @ unix @ @ @ @ @ @ @ @ @ @ @ const fn f () {}");
+  EXPECT_EQ(fixture::spans(r.output, r.map),
+            "@ @ @ @ @ @ @ @ @ @ @ @ unix const fn f () {} "
+            "@ @ @ @ @ @ @ @ @ @ @ @ @ @ unix fn f () {}");
 }
 
 }  // namespace

@@ -75,6 +75,24 @@ TEST(Ffi, DeliversTheOutputOnce) {
   EXPECT_EQ(call.compiler.fetches(), (std::vector<int>{1, 0, 0}));
 }
 
+// `attr(.., const)` left to a predicate sends the predicate and the item's trees back twice:
+// clones first, the compiler's own trees last, and the item's groups never fetched.
+TEST(Ffi, TreesTheOutputNamesTwiceGoBackAsCopiesBeforeThemselves) {
+  Call call("cfg(unix), const", "fn f() {}");
+  call.invocation.name = "attr";
+  const fake::Delivery delivery = call.run(entry::expand);
+  ASSERT_EQ(delivery.status, ffi::OK);
+  const std::optional<fake::Output> out = call.compiler.decode(delivery.bytes);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->items,
+            "text group ident tree-copy:6 tree-copy:7 tree-copy:8 tree-copy:9 text group tree:6 "
+            "tree:7 tree:8 tree:9");
+  EXPECT_EQ(text::print(out->stream),
+            "# [allow (clippy :: incompatible_msrv)] # [cfg (unix)] const fn f () {} "
+            "# [allow (clippy :: incompatible_msrv)] # [cfg (not (unix))] fn f () {}");
+  EXPECT_EQ(call.compiler.fetches(), (std::vector<int>{1, 1, 1, 0, 0}));
+}
+
 TEST(Ffi, EveryFailureInsideTheCoreIsDeliveredWithItsMessage) {
   struct Case {
     const char* what;
