@@ -142,12 +142,10 @@
 //! }
 //! ```
 //!
-//! `attr(selector, const)` emits `#[cfg_attr(P, ::epochsentry::attr(all(), const))]`, so
-//! that the compiler hands the item back to `attr` to be made `const` where `P` holds (the
-//! compiler's tokens of an item can be handed back once only, so the item is not copied).
-//! That path names the crate `epochsentry`: under a renamed dependency, write the `const`
-//! and non-`const` items out behind selector attributes instead. The item must be a
-//! function wherever the selector can hold.
+//! `attr(selector, const)` emits the item twice: made `const` under `#[cfg(P)]`, and as
+//! written under `#[cfg(not(P))]`, both of the compiler's own tokens, so errors inside the
+//! function point at your source as they would without the macro, and it works as well
+//! under a renamed dependency. The item must be a function wherever the selector can hold.
 //!
 //! ```
 //! #[epochsentry::attr(all(since(1.46), cfg(target_pointer_width = "64")), const)]
