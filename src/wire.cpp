@@ -205,18 +205,40 @@ class OutputWriter {
   // size.
   static constexpr std::uint32_t MARKED_HANDLES = 1U << 24;
 
+  // The handles of one kind that went back. Those of a small item are bits of `few`, so
+  // that most outputs mark theirs in a few instructions and allocate nothing.
+  struct Marks {
+    std::uint64_t few = 0;
+    std::vector<std::uint8_t> more;  // a byte for each handle, once one is past `few`
+  };
+
   // Marks `count` handles from `first` on as gone back, noting whether one had gone
   // already.
-  void mark(std::vector<std::uint8_t>& marks, std::uint32_t first, std::size_t count) {
+  void mark(Marks& marks, std::uint32_t first, std::size_t count) {
     const std::size_t end = std::size_t{first} + count;
     if (end > MARKED_HANDLES) {
       repeated_ = true;
       return;
     }
-    if (marks.size() < end) marks.resize(std::max(end, 2 * marks.size()));
-    std::uint8_t* at = marks.data() + first;
+    if (marks.more.empty() && end < 64) {
+      const std::uint64_t bits = ((std::uint64_t{1} << count) - 1) << first;
+      if ((marks.few & bits) != 0) repeated_ = true;
+      marks.few |= bits;
+      return;
+    }
+    if (marks.more.size() < end) grow(marks, end);
+    std::uint8_t* at = marks.more.data() + first;
     if (std::memchr(at, 1, count) != nullptr) repeated_ = true;
     std::memset(at, 1, count);
+  }
+
+  // Room in `more` for handles below `end`, with the bits of `few` moved in.
+  static void grow(Marks& marks, std::size_t end) {
+    const bool moving = marks.more.empty();
+    marks.more.resize(std::max({end, 2 * marks.more.size(), std::size_t{128}}));
+    for (std::size_t handle = 0; moving && handle < 64; ++handle) {
+      marks.more[handle] = static_cast<std::uint8_t>((marks.few >> handle) & 1);
+    }
   }
 
   // A record of the compiler's tree or stream `handle`, as itself; `copy` is its tag
@@ -344,8 +366,8 @@ class OutputWriter {
   const Mode mode_;
   Writer out_;
   // Moves: the handles gone back, by kind. Copies: every record of a handle.
-  std::vector<std::uint8_t> marked_trees_;
-  std::vector<std::uint8_t> marked_streams_;
+  Marks marked_trees_;
+  Marks marked_streams_;
   std::vector<Named> named_;
   bool repeated_ = false;
 };

@@ -210,6 +210,34 @@ TEST(Wire, TreesAndStreamsNamedAgainGoBackAsCopiesThenAsThemselves) {
   }
 }
 
+// Past the first few handles the marks move elsewhere, and still find a repeat.
+TEST(Wire, ARepeatIsFoundAmongManyHandles) {
+  std::string source;
+  for (int i = 0; i < 70; ++i) source += "t" + std::to_string(i) + " ";
+  struct Case {
+    std::vector<std::pair<int, int>> ranges;  // of indexes into the 70 trees
+    const char* starts;
+    const char* ends;
+  };
+  const Case cases[] = {
+      {{{60, 70}, {2, 3}}, "trees:61-70 tree:3", "trees:61-70 tree:3"},
+      {{{0, 70}, {66, 67}}, "tree:1 tree:2", "tree-copy:67 tree:68 tree:69 tree:70 tree:67"},
+      {{{66, 67}, {0, 70}}, "tree-copy:67 tree:1", "tree:67 tree:68 tree:69 tree:70"},
+      {{{2, 3}, {66, 67}, {2, 3}}, "tree-copy:3 tree:67 tree:3", "tree-copy:3 tree:67 tree:3"},
+  };
+  for (const Case& c : cases) {
+    Bridge bridge;
+    const std::vector<TokenTree> trees = top_level(bridge.hand_over(text::lex_ok(source).stream));
+    TokenStream output;
+    for (const auto& [begin, end] : c.ranges) {
+      for (int i = begin; i < end; ++i) output.push(trees[i]);
+    }
+    const std::string items = bridge.back(output).items;
+    EXPECT_EQ(items.rfind(c.starts, 0), 0u) << items;
+    EXPECT_EQ(items.substr(items.size() - std::string(c.ends).size()), c.ends) << items;
+  }
+}
+
 TEST(Wire, NewTokensAreBuiltWithTheSpansTheyWereGiven) {
   Bridge bridge;
   text::Lexed lexed = text::lex_ok("fn f");
