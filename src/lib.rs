@@ -357,7 +357,7 @@
 //! | expected nightly date, like 2026-05-20 | a bad date: `2025/01/01`, `2025-13-01`, a lone year (the example is today's date) |
 //! | expected rustc release number like 1.85, or nightly date like 2026-05-20 | a bound that starts with no digit: `since(x)`, `before("1.80")`, `since()` |
 //! | expected one or more attrs | `attr(selector,)` with nothing after the comma |
-//! | only allowed on a fn item | `attr(selector, const)` on an item that is no function, when the selector holds |
+//! | only allowed on a fn item | `attr(selector, const)` on an item that is no function, when the selector holds or is left to a `cfg` predicate |
 //! | selector nested deeper than 256 levels | more than 256 nested `not`, `any`, `all` |
 //! | unexpected argument: `nested` takes none | `#[epochsentry::nested(x)]`; the item is rewritten all the same |
 //! | attribute nested deeper than 256 levels in the item | a library attribute inside more than 256 groups of a `nested` item |
