@@ -103,6 +103,37 @@ type Cells = Vec<
     },
 >;
 
+// A version and a target condition in one selector: epochsentry decides the version, the
+// compiler the `cfg` part, where the version leaves leave it.
+const WIDE_ATOMICS: bool = epochsentry::cfg!(all(since(1.60), cfg(target_has_atomic = "64")));
+
+// Selectors inside items, on a field, a struct literal's field and a statement, where the
+// compiler runs no attribute macro: `nested` turns them into the `#[cfg]` it applies itself.
+#[epochsentry::nested]
+struct Cell {
+    value: u8,
+    #[epochsentry::since(1.70)]
+    once_cell: &'static str,
+}
+
+#[epochsentry::nested]
+impl Cell {
+    fn new() -> Cell {
+        Cell {
+            value: 1,
+            #[epochsentry::since(1.70)]
+            once_cell: "std::cell::OnceCell",
+        }
+    }
+
+    fn describe(&self) -> String {
+        let mut text = format!("value {}", self.value);
+        #[epochsentry::since(1.70)]
+        text.push_str(&format!(", a field for {}", self.once_cell));
+        text
+    }
+}
+
 fn main() {
     let newest = newest_release!(
         1.0 1.10 1.20 1.27 1.31 1.40 1.46 1.50 1.56 1.60 1.65 1.70 1.75 1.80 1.85 1.88 1.90
@@ -132,4 +163,9 @@ fn main() {
     );
     let cells: Cells = vec![Default::default()];
     println!("  cfg_select     Vec of cells: {:?}", cells);
+    println!(
+        "  cfg leaf       since(1.60) and 64-bit atomics: {}",
+        WIDE_ATOMICS
+    );
+    println!("  nested         Cell: {}", Cell::new().describe());
 }
