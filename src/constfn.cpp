@@ -45,8 +45,6 @@ QualifierRank rank_of(const TokenTree& tree, QualifierRank current) {
   return QualifierRank::None;
 }
 
-Error not_a_function(Span const_span) { return Error::at(const_span, "only allowed on a fn item"); }
-
 }  // namespace
 
 QualifierRank from_ident(const Ident& ident) {
@@ -77,21 +75,7 @@ Result<TokenStream> insert_const(TokenStream item, Span const_span) {
     pending.flush_into(out);
     out.push(std::move(*tree));
   }
-  return not_a_function(const_span);
-}
-
-Result<TokenStream> require_fn(TokenStream item, Span const_span) {
-  Cursor cursor(std::move(item));
-  TokenStream out;
-  while (std::optional<TokenTree> tree = cursor.next()) {
-    const bool function = tree->is_ident("fn");
-    out.push(std::move(*tree));
-    if (function) {
-      out.extend_from(cursor);
-      return out;
-    }
-  }
-  return not_a_function(const_span);
+  return Error::at(const_span, "only allowed on a fn item");
 }
 
 }  // namespace epochsentry::constfn

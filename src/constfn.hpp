@@ -25,10 +25,5 @@ QualifierRank from_ident(const proc_macro::Ident& ident);
 Result<proc_macro::TokenStream> insert_const(proc_macro::TokenStream item,
                                              proc_macro::Span const_span);
 
-// The item as `insert_const` reads it, unchanged, when it has a top-level `fn`; the same
-// error as `insert_const` gives when it has none.
-Result<proc_macro::TokenStream> require_fn(proc_macro::TokenStream item,
-                                           proc_macro::Span const_span);
-
 }  // namespace constfn
 }  // namespace epochsentry

@@ -42,8 +42,8 @@ TokenStream attr(std::string_view /*name*/, TokenStream args, TokenStream item) 
 
 // `true` exactly where the predicate holds, in every edition, in `const` contexts, and
 // whatever the name `cfg` means where it stands: the outer block's `V` is shadowed by the
-// inner one's where the compiler keeps it. Each of the compiler's tokens goes back once, so
-// the predicate cannot be written twice, as `cfg(P)` and `cfg(not(P))`.
+// inner one's where the compiler keeps it. The predicate is written once, so none of its
+// tokens goes back as a copy, as it would in `cfg(P)` and `cfg(not(P))`.
 TokenStream cfg_where(TokenStream predicate) {
   TokenStream inner = expand::cfg_attribute(std::move(predicate));
   inner.extend(TokenStream::from_literal("const V: bool = true; V"));

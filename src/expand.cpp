@@ -55,16 +55,18 @@ TokenStream cfg_attr_where(TokenStream predicate, TokenStream attributes) {
 // `attr(SEL, const)` left to the predicate: the item twice, each behind the allow prefix,
 // the copy made `const` under `#[cfg(P)]` and the item as written under `#[cfg(not(P))]`.
 // Both are the compiler's own tokens, which the wire sends back as clones where they repeat.
-// It must be a function on every compiler, as where the selector holds.
+// It must be a function on every compiler, as where the selector holds: `insert_const`
+// says so. The item is read once, for both copies, since a stream read cannot go back whole.
 Result<TokenStream> const_where(TokenStream predicate, TokenStream item, Span keyword) {
-  Result<TokenStream> written = constfn::require_fn(std::move(item), keyword);
-  if (!written) return std::move(written).error();
-  Result<TokenStream> made_const = constfn::insert_const(*written, keyword);
+  Cursor cursor(std::move(item));
+  TokenStream written;
+  written.extend_from(cursor);
+  Result<TokenStream> made_const = constfn::insert_const(written, keyword);
   if (!made_const) return std::move(made_const).error();
   TokenStream where = cfg_attribute(predicate);
   where.extend(std::move(made_const).value());
   TokenStream elsewhere = cfg_attribute(call("not", std::move(predicate)));
-  elsewhere.extend(std::move(written).value());
+  elsewhere.extend(std::move(written));
   TokenStream out = allow_incompatible_msrv(std::move(where));
   out.extend(allow_incompatible_msrv(std::move(elsewhere)));
   return out;
