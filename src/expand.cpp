@@ -29,27 +29,12 @@ TokenStream call(std::string name, TokenStream args) {
       {call_site_ident(std::move(name)), Group(Delimiter::Parenthesis, std::move(args))});
 }
 
-// `#[cfg_attr(<condition> <attributes>)]`, the condition with its comma, which the
-// compiler reads as it reads any `cfg_attr`. What is made here is text for the compiler to
-// lex, and the `#` joins the allow prefix before it in one parse.
-TokenStream cfg_attr(TokenStream condition, TokenStream attributes) {
-  condition.extend(std::move(attributes));
-  TokenStream meta = TokenStream::from_literal("cfg_attr");
-  meta.push(Group(Delimiter::Parenthesis, std::move(condition)));
+// `#[meta]`. What is made here is text for the compiler to lex, and the `#` joins the allow
+// prefix before it in one parse.
+TokenStream attribute(TokenStream meta) {
   TokenStream out = TokenStream::from_literal("#");
   out.push(Group(Delimiter::Bracket, std::move(meta)));
   return out;
-}
-
-// With `all()`, the attributes apply unconditionally.
-TokenStream cfg_attr_all(TokenStream attributes) {
-  return cfg_attr(TokenStream::from_literal("all(),"), std::move(attributes));
-}
-
-// Where the predicate left of a selector holds.
-TokenStream cfg_attr_where(TokenStream predicate, TokenStream attributes) {
-  predicate.push(Punct(',', Spacing::Alone));
-  return cfg_attr(std::move(predicate), std::move(attributes));
 }
 
 // `attr(SEL, const)` left to the predicate: the item twice, each behind the allow prefix,
@@ -84,9 +69,21 @@ Result<Condition> selector_condition(TokenStream selector) {
 }
 
 TokenStream cfg_attribute(TokenStream predicate) {
-  TokenStream out = TokenStream::from_literal("#");
-  out.push(Group(Delimiter::Bracket, call("cfg", std::move(predicate))));
-  return out;
+  return attribute(call("cfg", std::move(predicate)));
+}
+
+TokenStream cfg_attr_meta(Condition condition, TokenStream attributes) {
+  TokenStream arguments;
+  if (condition.kind == Condition::Kind::Holds) {
+    arguments = TokenStream::from_literal("all(),");
+  } else {
+    arguments = std::move(condition.predicate);
+    arguments.push(Punct(',', Spacing::Alone));
+  }
+  arguments.extend(std::move(attributes));
+  TokenStream meta = TokenStream::from_literal("cfg_attr");
+  meta.push(Group(Delimiter::Parenthesis, std::move(arguments)));
+  return meta;
 }
 
 Result<TokenStream> selector_attribute(std::string_view name, TokenStream args, TokenStream item) {
@@ -114,18 +111,16 @@ TokenStream allow_incompatible_msrv(TokenStream item) {
 Result<TokenStream> try_attr(attr::Args args, TokenStream item) {
   Condition condition = condition::decide(std::move(args.condition), BUILD_VERSION);
   if (condition.kind == Condition::Kind::Fails) return item;
-  const bool decided = condition.kind == Condition::Kind::Holds;
   if (args.then.kind() == attr::Then::Kind::Const) {
-    if (!decided) {
+    if (condition.kind == Condition::Kind::Predicate) {
       return const_where(std::move(condition.predicate), std::move(item), args.then.keyword());
     }
     Result<TokenStream> function = constfn::insert_const(std::move(item), args.then.keyword());
     if (!function) return std::move(function).error();
     return allow_incompatible_msrv(std::move(function).value());
   }
-  TokenStream attributes = std::move(args.then).take_tokens();
-  TokenStream out = decided ? cfg_attr_all(std::move(attributes))
-                            : cfg_attr_where(std::move(condition.predicate), std::move(attributes));
+  TokenStream out =
+      attribute(cfg_attr_meta(std::move(condition), std::move(args.then).take_tokens()));
   out.extend(std::move(item));
   return allow_incompatible_msrv(std::move(out));
 }

@@ -18,6 +18,11 @@ Result<Condition> selector_condition(proc_macro::TokenStream selector);
 // `#[cfg(predicate)]`, for the compiler to keep or drop what follows.
 proc_macro::TokenStream cfg_attribute(proc_macro::TokenStream predicate);
 
+// `cfg_attr(all(), attributes)` for a condition that holds, `cfg_attr(P, attributes)` for
+// one left to its predicate `P`: the meta of the attribute, without its `#[..]`, which the
+// compiler then applies as any `cfg_attr`. Not for a condition that fails.
+proc_macro::TokenStream cfg_attr_meta(Condition condition, proc_macro::TokenStream attributes);
+
 // A selector attribute named `name`: the item behind the allow prefix when the selector
 // `name(args)` (or bare `name` for empty `args`) holds, else nothing; left to a `cfg`
 // predicate, the item behind the allow prefix and `#[cfg(P)]`. The item is never read.

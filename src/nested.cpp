@@ -164,12 +164,8 @@ Rewrite attribute_of(Call call, Span brackets) {
   if (!parsed) return failed(located(std::move(parsed).error(), brackets));
   Condition condition = condition::decide(std::move(parsed->condition), BUILD_VERSION);
   if (condition.kind == Condition::Kind::Fails) return removed();
-  TokenStream arguments = condition.kind == Condition::Kind::Holds
-                              ? TokenStream::from_literal("all()")
-                              : std::move(condition.predicate);
-  arguments.push(Punct(',', Spacing::Alone));
-  arguments.extend(std::move(parsed->then).take_tokens());
-  return replaced(applied(TokenStream::from_literal("cfg_attr"), std::move(arguments)), true);
+  return replaced(
+      expand::cfg_attr_meta(std::move(condition), std::move(parsed->then).take_tokens()), true);
 }
 
 Rewrite rewrite_of(const Group& brackets) {
