@@ -18,8 +18,6 @@ using proc_macro::Span;
 using proc_macro::TokenStream;
 using proc_macro::TokenTree;
 
-namespace {}  // namespace
-
 void Writer::u32(std::uint32_t value) { put_u32(extend(4), value); }
 
 void Writer::patch_u32(std::size_t at, std::uint32_t value) { put_u32(room_.data() + at, value); }
