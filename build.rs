@@ -87,6 +87,16 @@ fn compiler_report() -> Vec<u8> {
     }
 }
 
+fn read(path: &Path) -> String {
+    fs::read_to_string(path).unwrap_or_else(|err| {
+        fail(format!(
+            "epochsentry could not read {}: {}",
+            path.display(),
+            err
+        ))
+    })
+}
+
 fn write(path: &Path, text: &str) {
     fs::write(path, text).unwrap_or_else(|err| {
         fail(format!(
@@ -105,13 +115,7 @@ struct Registered {
 
 /// The lines `EPOCHSENTRY_MACRO(Enumerator, "name", kind, expansion)` of the core's list.
 fn read_macro_list(path: &Path) -> Vec<Registered> {
-    let list = fs::read_to_string(path).unwrap_or_else(|err| {
-        fail(format!(
-            "epochsentry could not read {}: {}",
-            path.display(),
-            err
-        ))
-    });
+    let list = read(path);
     let mut macros = Vec::new();
     for line in list
         .lines()
@@ -191,13 +195,7 @@ fn wire_tables(src: &Path) -> String {
     let mut tables = String::new();
     for &(header, name) in WIRE_ENUMS.iter() {
         let path = src.join(header);
-        let text = fs::read_to_string(&path).unwrap_or_else(|err| {
-            fail(format!(
-                "epochsentry could not read {}: {}",
-                path.display(),
-                err
-            ))
-        });
+        let text = read(&path);
         let values = enumerators(&text, name).unwrap_or_else(|| {
             fail(format!(
                 "epochsentry's {} declares no `enum class {} : std::uint8_t {{ ... }};`",
