@@ -566,30 +566,34 @@ mod host {
         // SAFETY: the core passes back the `ctx` of the host, during `expand`'s call.
         let context = unsafe { context(ctx) };
         let mut levels = Levels(levels);
-        match panic::catch_unwind(AssertUnwindSafe(|| context.fetch(stream, &mut levels))) {
-            Ok(true) => Status::Ok as u8,
-            Ok(false) => Status::Failed as u8,
-            Err(payload) => {
-                context.fault = Some(panic_message(&*payload));
-                Status::Failed as u8
-            }
+        match caught(context, |context| context.fetch(stream, &mut levels)) {
+            Some(true) => Status::Ok as u8,
+            Some(false) | None => Status::Failed as u8,
         }
     }
 
     unsafe extern "C" fn print(ctx: *mut c_void, stream: u32, printed: *mut c_void) -> u8 {
         // SAFETY: the core passes back the `ctx` of the host, during `expand`'s call.
         let context = unsafe { context(ctx) };
-        match panic::catch_unwind(AssertUnwindSafe(|| context.print(stream))) {
-            Ok(Some(text)) => {
+        match caught(context, |context| context.print(stream)) {
+            Some(Some(text)) => {
                 // SAFETY: `printed` is the core's, valid until this callback returns; the call
                 // is `noexcept` and copies exactly the `text.len()` bytes of `text`.
                 unsafe { epochsentry_put_printed(printed, text.as_ptr(), text.len()) };
                 Status::Ok as u8
             }
-            Ok(None) => Status::Failed as u8,
+            Some(None) | None => Status::Failed as u8,
+        }
+    }
+
+    /// What `call` returns, or nothing if it panics, its message kept as the fault of the
+    /// failure the callback reports: no panic unwinds into the core.
+    fn caught<T>(context: &mut Context, call: impl FnOnce(&mut Context) -> T) -> Option<T> {
+        match panic::catch_unwind(AssertUnwindSafe(|| call(&mut *context))) {
+            Ok(value) => Some(value),
             Err(payload) => {
                 context.fault = Some(panic_message(&*payload));
-                Status::Failed as u8
+                None
             }
         }
     }
