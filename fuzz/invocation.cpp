@@ -13,9 +13,12 @@ std::optional<Invocation> invocation(const std::uint8_t* data, std::size_t size)
   const std::size_t nul = bytes.find('\0');
   const std::string_view args = bytes.substr(0, nul);
   const std::string_view item = nul == std::string_view::npos ? "" : bytes.substr(nul + 1);
-  std::optional<text::Lexed> lexed = text::lex("(" + std::string(args) + ") " + std::string(item));
+  auto text =
+      std::make_unique<const std::string>("(" + std::string(args) + ") " + std::string(item));
+  std::optional<text::Lexed> lexed = text::lex(*text);
   if (!lexed) return std::nullopt;
   Invocation out;
+  out.text = std::move(text);
   out.spans = spans_of(lexed->stream);
   TokenStream::IntoIter trees = std::move(lexed->stream).into_iter();
   // The text starts with `(`: a text that lexes starts with that group.

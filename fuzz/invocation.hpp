@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -16,7 +17,9 @@
 
 namespace epochsentry::fuzz {
 
+// The tokens view the text kept here, which a move leaves where it is.
 struct Invocation {
+  std::unique_ptr<const std::string> text;
   proc_macro::TokenStream args;
   proc_macro::TokenStream item;
   std::set<std::uint32_t> spans;  // of every input token

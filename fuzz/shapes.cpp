@@ -32,7 +32,7 @@ std::optional<std::string> compile_error_message(const Trees& output,
   if (inner.size() != 1 || inner[0].literal() == nullptr || !inner[0].literal()->string_value()) {
     return std::nullopt;
   }
-  const std::string& message = *inner[0].literal()->string_value();
+  const std::string message(*inner[0].literal()->string_value());
   const auto seen = [&] { return message + "\n" + show(output); };
   require(is_message(message), "an error carries one of the library's messages", seen);
   require(output[1].punct()->spacing() == Spacing::Alone, "the `!` of `compile_error!` is alone",

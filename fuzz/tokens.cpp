@@ -109,10 +109,8 @@ bool same(const TokenTree& a, const TokenTree& b, Spans spans) {
     return a.punct()->as_char() == b.punct()->as_char() &&
            a.punct()->spacing() == b.punct()->spacing();
   }
-  const std::string* a_value = a.literal()->string_value();
-  const std::string* b_value = b.literal()->string_value();
   return a.literal()->text() == b.literal()->text() &&
-         (a_value && b_value ? *a_value == *b_value : a_value == b_value);
+         a.literal()->string_value() == b.literal()->string_value();
 }
 
 bool same(const Trees& a, const Trees& b, Spans spans) {

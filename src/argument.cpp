@@ -13,7 +13,7 @@ std::string Reader::literal() {
   if (failed_) return {};
   const std::optional<TokenTree> tree = cursor_.next();
   failed_ = !tree || tree->literal() == nullptr;
-  return failed_ ? std::string() : tree->literal()->text();
+  return failed_ ? std::string() : std::string(tree->literal()->text());
 }
 
 void Reader::punct(char ch) {

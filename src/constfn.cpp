@@ -48,7 +48,7 @@ QualifierRank rank_of(const TokenTree& tree, QualifierRank current) {
 }  // namespace
 
 QualifierRank from_ident(const Ident& ident) {
-  const std::string& text = ident.text();
+  const std::string_view text = ident.text();
   if (text == "async") return QualifierRank::Async;
   if (text == "unsafe") return QualifierRank::Unsafe;
   if (text == "extern") return QualifierRank::Extern;

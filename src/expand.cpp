@@ -21,12 +21,12 @@ using proc_macro::TokenStream;
 
 namespace {
 
-Ident call_site_ident(std::string text) { return Ident(std::move(text), Span::call_site()); }
+// The name is a string literal or a macro's name, which live as long as the program.
+Ident call_site_ident(std::string_view text) { return Ident(text, Span::call_site()); }
 
 // `name(args)`.
-TokenStream call(std::string name, TokenStream args) {
-  return TokenStream::of(
-      {call_site_ident(std::move(name)), Group(Delimiter::Parenthesis, std::move(args))});
+TokenStream call(std::string_view name, TokenStream args) {
+  return TokenStream::of({call_site_ident(name), Group(Delimiter::Parenthesis, std::move(args))});
 }
 
 // `#[meta]`. What is made here is text for the compiler to lex, and the `#` joins the allow
@@ -87,9 +87,8 @@ TokenStream cfg_attr_meta(Condition condition, TokenStream attributes) {
 }
 
 Result<TokenStream> selector_attribute(std::string_view name, TokenStream args, TokenStream item) {
-  std::string keyword(name);
-  TokenStream selector = args.is_empty() ? TokenStream(call_site_ident(std::move(keyword)))
-                                         : call(std::move(keyword), std::move(args));
+  TokenStream selector =
+      args.is_empty() ? TokenStream(call_site_ident(name)) : call(name, std::move(args));
   Result<Condition> condition = selector_condition(std::move(selector));
   if (!condition) return std::move(condition).error();
   switch (condition->kind) {

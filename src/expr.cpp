@@ -132,7 +132,7 @@ Result<Expr> parse_cfg(const Ident& keyword, Cursor& cursor) {
 }
 
 Result<Expr> parse_keyword(const Ident& keyword, Cursor& cursor, int depth) {
-  const std::string& word = keyword.text();
+  const std::string_view word = keyword.text();
   if (word == "stable") {
     return optional_argument(keyword, cursor, release::parse, Expr::stable_of, Expr::stable());
   }

@@ -1,6 +1,8 @@
 #include "ffi.hpp"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <optional>
@@ -88,11 +90,25 @@ void EpochsentryLevels::begin() {
   // Room for the levels a macro fetches from a small item, allocated once.
   if (levels_.empty()) levels_.reserve(8);
   start_ = out_.size();
-  out_.u32(0);
   count_ = 0;
   text_size_at_.reset();
   again_.reset();
   replaced_ = spoilt_ = false;
+  epochsentry::wire::put_u32(room(4), 0);
+}
+
+std::uint8_t* EpochsentryLevels::room(std::size_t size) {
+  if (start_ != 0 && !out_.fits(size)) {
+    epochsentry::wire::Writer next;
+    const std::size_t put = out_.size() - start_;
+    next.reserve(std::max(2 * out_.capacity(), put + size));
+    next.bytes({reinterpret_cast<const char*>(out_.data() + start_), put});
+    if (text_size_at_) *text_size_at_ -= start_;
+    full_.push_back(std::move(out_));
+    out_ = std::move(next);
+    start_ = 0;
+  }
+  return out_.extend(size);
 }
 
 // Each call writes one record. Only memory running out can throw here, which spoils the
@@ -101,7 +117,7 @@ void EpochsentryLevels::group(std::uint32_t handle, std::uint8_t delimiter, std:
                               std::uint8_t empty) noexcept try {
   close_text();
   ++count_;
-  std::uint8_t* at = out_.extend(11);
+  std::uint8_t* at = room(11);
   at[0] = static_cast<std::uint8_t>(epochsentry::wire::InputTag::Group);
   epochsentry::wire::put_u32(at + 1, handle);
   at[5] = delimiter;
@@ -115,7 +131,7 @@ void EpochsentryLevels::punct(std::uint32_t handle, std::uint32_t ch, std::uint8
     try {
   close_text();
   ++count_;
-  std::uint8_t* at = out_.extend(10);
+  std::uint8_t* at = room(10);
   at[0] = static_cast<std::uint8_t>(epochsentry::wire::InputTag::Punct);
   epochsentry::wire::put_u32(at + 1, handle);
   epochsentry::wire::put_u32(at + 5, ch);
@@ -128,7 +144,7 @@ void EpochsentryLevels::token(std::uint8_t tag, std::uint32_t handle) noexcept t
   close_text();
   ++count_;
   // tag, handle, and the text's size, filled in when the text is complete
-  std::uint8_t* at = out_.extend(9);
+  std::uint8_t* at = room(9);
   at[0] = tag;
   epochsentry::wire::put_u32(at + 1, handle);
   text_size_at_ = out_.size() - 4;
@@ -141,15 +157,15 @@ void EpochsentryLevels::text(std::string_view piece) noexcept try {
     spoilt_ = true;
     return;
   }
-  out_.bytes(piece);
+  if (!piece.empty()) std::memcpy(room(piece.size()), piece.data(), piece.size());
 } catch (...) {
   spoilt_ = true;
 }
 
 void EpochsentryLevels::replace(const std::uint8_t* data, std::size_t size) noexcept try {
   out_.truncate(start_);
-  out_.bytes({reinterpret_cast<const char*>(data), size});
   text_size_at_.reset();
+  if (size != 0) std::memcpy(room(size), data, size);
   replaced_ = true;
 } catch (...) {
   spoilt_ = true;
@@ -174,12 +190,12 @@ epochsentry::wire::Reader EpochsentryLevels::finish() {
     out_.truncate(start_);
     return {nullptr, 0};
   }
-  const Range level = again_ ? levels_[*again_] : Range{start_, out_.size()};
   if (!again_) {
     if (!replaced_) out_.patch_u32(start_, static_cast<std::uint32_t>(count_));
-    levels_.push_back(level);
+    levels_.push_back({out_.data() + start_, out_.size() - start_});
   }
-  return {out_.data() + level.start, level.end - level.start};
+  const Range level = levels_[again_.value_or(levels_.size() - 1)];
+  return {level.data, level.size};
 }
 
 void EpochsentryPrinted::put(std::string_view text) noexcept try {

@@ -14,9 +14,12 @@
 #include "wire.hpp"
 
 // What the `epochsentry_put_*` calls of abi.hpp write: each fetch's trees as one level in
-// wire.hpp's input format, one after another in one buffer. A call that breaks the format's
-// rules (a text too long for it, memory that ran out) spoils the level, which then reads as
-// malformed; nothing is thrown back into the host.
+// wire.hpp's input format, one after another. A call that breaks the format's rules (a text
+// too long for it, memory that ran out) spoils the level, which then reads as malformed;
+// nothing is thrown back into the host.
+// The trees read from a level view its texts, so the bytes of a level never move once it
+// is read: a buffer too full for the level being put is kept as it is, and that level goes
+// on in a new one.
 struct EpochsentryLevels {
  public:
   // Starts the level of the next fetch.
@@ -31,19 +34,25 @@ struct EpochsentryLevels {
   // The whole level in bytes, in place of what was put: how tests and fuzz targets play a
   // host that writes the input format itself, well or badly.
   void replace(const std::uint8_t* data, std::size_t size) noexcept;
-  // The level just handed over, to be read; valid until the next `begin`.
+  // The level just handed over, to be read; its bytes stay where they are until the
+  // levels are dropped.
   epochsentry::wire::Reader finish();
 
  private:
   struct Range {
-    std::size_t start;
-    std::size_t end;
+    const std::uint8_t* data;
+    std::size_t size;
   };
 
+  // Where the next `size` bytes of the level being put go.
+  std::uint8_t* room(std::size_t size);
   void close_text();
 
   epochsentry::wire::Writer out_;
+  // Buffers that were full, kept for the levels in them.
+  std::vector<epochsentry::wire::Writer> full_;
   std::vector<Range> levels_;
+  // Where the level being put starts in `out_`; every level before it has been read.
   std::size_t start_ = 0;
   std::size_t count_ = 0;
   std::optional<std::size_t> text_size_at_;

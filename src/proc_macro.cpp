@@ -117,7 +117,7 @@ std::vector<TokenTree> lex_level(std::string_view source) {
     } else if (is_ident_start(c)) {
       std::size_t end = next;
       while (end < source.size() && is_ident_continue(source[end])) ++end;
-      trees.emplace_back(Ident(std::string(source.substr(i, end - i)), Span::call_site()));
+      trees.emplace_back(Ident(source.substr(i, end - i), Span::call_site()));
       i = end;
     } else if (is_punct_char(c)) {
       const bool joint = next < source.size() && is_punct_char(source[next]);
@@ -175,9 +175,6 @@ void Group::set_span(Span span) {
   origin_ = 0;
 }
 
-Ident::Ident(std::string text, Span span, Origin origin)
-    : text_(std::move(text)), span_(span), origin_(origin) {}
-
 Punct::Punct(char ch, Spacing spacing) : ch_(ch), spacing_(spacing), span_(Span::call_site()) {}
 
 Punct::Punct(char ch, Spacing spacing, Span span, Origin origin)
@@ -187,9 +184,6 @@ void Punct::set_span(Span span) {
   span_ = span;
   origin_ = 0;
 }
-
-Literal::Literal(std::string text, Span span, Origin origin)
-    : text_(std::move(text)), span_(span), origin_(origin) {}
 
 namespace {
 
@@ -224,9 +218,10 @@ std::string quoted(std::string_view value) {
 }  // namespace
 
 Literal Literal::string(std::string_view value) {
-  Literal literal(quoted(value), Span::call_site());
-  literal.string_value_ = std::string(value);
-  literal.made_string_ = true;
+  Literal literal(std::string_view(), Span::call_site());
+  literal.made_ = quoted(value);
+  literal.quoted_size_ = literal.made_.size();
+  literal.made_ += value;
   return literal;
 }
 

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -138,15 +139,20 @@ class Group {
 
 class Ident {
  public:
-  Ident(std::string text, Span span, Origin origin = 0);
+  // The text is not copied: it is a string literal, or text that the token source holds
+  // for the invocation. A temporary string would not outlive the token, so none is taken.
+  Ident(std::string_view text, Span span, Origin origin = 0)
+      : text_(text), span_(span), origin_(origin) {}
+  template <typename String, typename = std::enable_if_t<std::is_same_v<String, std::string>>>
+  Ident(String&& text, Span span, Origin origin = 0) = delete;
 
   // As written: a raw identifier keeps its `r#`.
-  const std::string& text() const { return text_; }
+  std::string_view text() const { return text_; }
   Span span() const { return span_; }
   Origin origin() const { return origin_; }
 
  private:
-  std::string text_;
+  std::string_view text_;
   Span span_;
   Origin origin_;
 };
@@ -171,24 +177,35 @@ class Punct {
 
 class Literal {
  public:
-  // A literal as written in source, suffix included.
-  Literal(std::string text, Span span, Origin origin = 0);
-  // A string literal whose value is exactly `value`.
+  // A literal as written in source, suffix included; its text is held as an `Ident`'s is.
+  Literal(std::string_view text, Span span, Origin origin = 0)
+      : text_(text), span_(span), origin_(origin) {}
+  template <typename String, typename = std::enable_if_t<std::is_same_v<String, std::string>>>
+  Literal(String&& text, Span span, Origin origin = 0) = delete;
+  // A string literal whose value is exactly `value`, which it keeps.
   static Literal string(std::string_view value);
 
-  const std::string& text() const { return text_; }
-  // The value of a literal made by `string`; nullptr for any other.
-  const std::string* string_value() const { return made_string_ ? &string_value_ : nullptr; }
+  std::string_view text() const {
+    return made_.empty() ? text_ : std::string_view(made_).substr(0, quoted_size_);
+  }
+  // The value of a literal made by `string`; nothing for any other.
+  std::optional<std::string_view> string_value() const {
+    if (made_.empty()) return std::nullopt;
+    return std::string_view(made_).substr(quoted_size_);
+  }
   Span span() const { return span_; }
   void set_span(Span span);
   Origin origin() const { return origin_; }
 
  private:
-  std::string text_;
-  std::string string_value_;
-  bool made_string_ = false;
+  std::string_view text_;
   Span span_;
   Origin origin_;
+  // A literal made by `string` owns its text, as written and then its value, in one string
+  // (the text has its quotes, so it is never empty), and the text's size; an empty string
+  // for any other literal, which moves as a few words.
+  std::string made_;
+  std::size_t quoted_size_ = 0;
 };
 
 // One of the four kinds of token: a tagged union, as ARCHITECTURE.md's "Sum types" says

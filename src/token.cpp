@@ -32,7 +32,7 @@ Result<Group> parse_paren(const Ident& introducer, Cursor& cursor) {
   const TokenTree* next = cursor.peek();
   if (next == nullptr) {
     const Span span = introducer.span();
-    return Error::at(span, "expected `(` after `" + introducer.text() + "`");
+    return Error::at(span, "expected `(` after `" + std::string(introducer.text()) + "`");
   }
   if (!next->is_group(Delimiter::Parenthesis)) return Error::at(next->span(), "expected `(`");
   TokenTree tree = take_peeked(cursor);

@@ -125,7 +125,7 @@ template <typename Token>
 bool read_token(Reader& reader, Span span, std::vector<TokenTree>& trees) {
   const std::optional<std::string_view> text = reader.text();
   if (!text || text->empty()) return false;
-  trees.emplace_back(Token(std::string(*text), span, span.id));
+  trees.emplace_back(Token(*text, span, span.id));
   return true;
 }
 
@@ -330,7 +330,8 @@ class OutputWriter {
 
   void made(const Ident& ident) {
     if (!is_plain_ident(ident.text())) {
-      proc_macro::internal_error("the compiler cannot make the identifier `" + ident.text() + "`");
+      proc_macro::internal_error("the compiler cannot make the identifier `" +
+                                 std::string(ident.text()) + "`");
     }
     tag(OutputTag::Ident);
     out_.text(ident.text());
@@ -351,7 +352,8 @@ class OutputWriter {
 
   void made(const Literal& literal) {
     if (!literal.string_value()) {
-      proc_macro::internal_error("a literal made here is not a string literal: " + literal.text());
+      proc_macro::internal_error("a literal made here is not a string literal: " +
+                                 std::string(literal.text()));
     }
     tag(OutputTag::String);
     out_.text(*literal.string_value());

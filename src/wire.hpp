@@ -105,6 +105,9 @@ class Writer {
   void patch_u8(std::size_t at, std::uint8_t value) { room_[at] = value; }
 
   std::size_t size() const { return size_; }
+  // Whether `size` more bytes fit without moving what is written.
+  bool fits(std::size_t size) const { return room_.size() - size_ >= size; }
+  std::size_t capacity() const { return room_.size(); }
   // Drops what was written from offset `size` on.
   void truncate(std::size_t size) { size_ = size; }
   void reserve(std::size_t size);
@@ -149,8 +152,9 @@ class Reader {
   std::size_t pos_ = 0;
 };
 
-// The trees of one input stream; their inner streams stay with `source`. Nothing when
-// the buffer is malformed.
+// The trees of one input stream; their inner streams stay with `source`, and the texts of
+// their identifiers and literals are views of the buffer, which must outlive them. Nothing
+// when the buffer is malformed.
 std::optional<std::vector<proc_macro::TokenTree>> read_trees(Reader reader,
                                                              const proc_macro::Source& source);
 

@@ -165,7 +165,7 @@ class Lexer {
     if (end == 0) return false;
     end = suffix(end);
     pos_ = end;
-    push(Literal(std::string(src_.substr(begin, end - begin)), span(begin, end)));
+    push(Literal(src_.substr(begin, end - begin), span(begin, end)));
     return true;
   }
 
@@ -257,7 +257,7 @@ class Lexer {
            !starts(CLOSE_INVISIBLE)) {
       ++pos_;
     }
-    push(Ident(std::string(src_.substr(begin, pos_ - begin)), span(begin, pos_)));
+    push(Ident(src_.substr(begin, pos_ - begin), span(begin, pos_)));
     return true;
   }
 

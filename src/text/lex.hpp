@@ -34,7 +34,8 @@ struct Lexed {
 // Tokens as the compiler splits them (`1.31.2` is `1.31` `.` `2`; `///` comments become
 // `#[doc = "..."]`). `«` and `»` write an invisible group. Nothing on malformed text:
 // an unclosed or mismatched delimiter, an unterminated literal, a stray character, or
-// nesting deeper than `MAX_NESTING`.
+// nesting deeper than `MAX_NESTING`. The identifiers and literals view `source`, as the
+// compiler's hold their text, so it must outlive them.
 std::optional<Lexed> lex(std::string_view source);
 
 // Lexes text that a test knows to be well formed.

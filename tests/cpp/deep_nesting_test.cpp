@@ -126,7 +126,7 @@ Reported reported(const TokenStream& output) {
   TokenStream::IntoIter inner = TokenStream(trees[2].group()->stream()).into_iter();
   const std::optional<TokenTree> literal = inner.next();
   if (!literal || literal->literal() == nullptr || !literal->literal()->string_value()) return {};
-  return {*literal->literal()->string_value(), trees[0].span(), trees[2].span()};
+  return {std::string(*literal->literal()->string_value()), trees[0].span(), trees[2].span()};
 }
 
 TokenStream tokens(std::string_view source) { return text::lex_ok(source).stream; }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,7 @@ class UnreadItem : public ::testing::Test {
  protected:
   TokenStream output(Macro macro, std::string_view args, std::string_view item_text) {
     fixture::Invocation in = fixture::invocation(args, item_text);
+    texts_.push_back(in.source);
     map_ = std::move(in.map);
     TokenStream item = source_.foreign(std::move(in.item));
     item_ = item.pieces().front().foreign()->handle;
@@ -183,6 +185,8 @@ class UnreadItem : public ::testing::Test {
   }
 
   text::HeldStreams source_;
+  // The text of every invocation, which the held trees view.
+  std::vector<std::shared_ptr<const std::string>> texts_;
   text::SourceMap map_;
   std::uint32_t item_ = 0;
 };

@@ -53,7 +53,7 @@ void FakeCompiler::hand_over(std::uint32_t handle, EpochsentryLevels& levels) {
                             static_cast<std::uint8_t>(punct->spacing()));
     } else {
       const Ident* ident = tree.ident();
-      const std::string& text = ident ? ident->text() : tree.literal()->text();
+      const std::string_view text = ident ? ident->text() : tree.literal()->text();
       epochsentry_put_token(
           &levels, static_cast<std::uint8_t>(ident ? InputTag::Ident : InputTag::Literal), handle);
       // In two pieces, as the compiler's `Display` may give it.
@@ -185,7 +185,7 @@ class Decoder {
         const std::optional<std::string_view> text = in.text();
         const std::optional<Span> span = this->span(in);
         if (!text || !span || !wire::is_plain_ident(*text)) return std::nullopt;
-        into.push(Ident(std::string(*text), *span));
+        into.push(Ident(texts_.emplace_back(*text), *span));
         return "ident";
       }
       case OutputTag::Punct: {

@@ -93,6 +93,44 @@ TEST(Ffi, TreesTheOutputNamesTwiceGoBackAsCopiesBeforeThemselves) {
   EXPECT_EQ(call.compiler.fetches(), (std::vector<int>{1, 1, 1, 0, 0}));
 }
 
+// Reads every level of the item, depth first, and writes its identifiers anew after the
+// last fetch, from the texts of the trees read on the way.
+TokenStream identifiers_anew(Macro, TokenStream, TokenStream item) {
+  std::vector<TokenStream::IntoIter> levels;
+  levels.push_back(std::move(item).into_iter());
+  TokenStream out;
+  while (!levels.empty()) {
+    std::optional<TokenTree> tree = levels.back().next();
+    if (!tree) {
+      levels.pop_back();
+    } else if (proc_macro::Group* group = tree->group()) {
+      TokenStream contents = std::move(*group).take_stream();
+      levels.push_back(std::move(contents).into_iter());
+    } else if (const proc_macro::Ident* ident = tree->ident()) {
+      out.push(proc_macro::Ident(ident->text(), Span::call_site()));
+    }
+  }
+  return out;
+}
+
+// Identifiers keep the texts they were handed over with while many more levels come after
+// theirs, more than one buffer holds.
+TEST(Ffi, TextsOfEarlierLevelsOutliveTheLevelsAfterThem) {
+  std::string item = "fn f()";
+  std::string identifiers = "fn f";
+  for (int i = 0; i < 200; ++i) {
+    const std::string name = "identifier_long_enough_to_fill_a_level_" + std::to_string(i);
+    item += " { " + name + " }";
+    identifiers += " " + name;
+  }
+  Call call("", item.c_str());
+  const fake::Delivery delivery = call.run(identifiers_anew);
+  ASSERT_EQ(delivery.status, ffi::OK) << delivery.text();
+  const std::optional<fake::Output> out = call.compiler.decode(delivery.bytes);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(text::print(out->stream), identifiers);
+}
+
 TEST(Ffi, EveryFailureInsideTheCoreIsDeliveredWithItsMessage) {
   struct Case {
     const char* what;

@@ -20,7 +20,10 @@ namespace epochsentry {
 class Input {
  public:
   explicit Input(std::string_view source)
-      : lexed_(text::lex_ok(source)), cursor_(std::move(lexed_.stream)) {}
+      : source_(source), lexed_(text::lex_ok(source_)), cursor_(std::move(lexed_.stream)) {}
+  // The tokens view the text kept here, which must not move.
+  Input(const Input&) = delete;
+  Input& operator=(const Input&) = delete;
 
   Cursor& cursor() { return cursor_; }
   std::string text(proc_macro::Span span) const { return lexed_.map.text(span); }
@@ -41,6 +44,7 @@ class Input {
   }
 
  private:
+  const std::string source_;
   text::Lexed lexed_;
   Cursor cursor_;
 };

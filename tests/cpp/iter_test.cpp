@@ -114,7 +114,7 @@ TEST(Iter, DissolvesInvisibleGroupsToAnyDepth) {
   Cursor cursor(TokenStream::foreign(Foreign{&source, 0, false}));
   std::size_t a = 0, z = 0, b = 0;
   while (std::optional<TokenTree> tree = cursor.next()) {
-    const std::string& name = tree->ident()->text();
+    const std::string_view name = tree->ident()->text();
     // All `a`s come first, one per level, then `z`, then the `b`s as the levels close.
     if (name == "a") {
       ASSERT_EQ(z + b, 0u) << "an `a` after the `z`";

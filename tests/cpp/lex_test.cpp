@@ -23,11 +23,11 @@ std::string kinds(const TokenStream& stream) {
   while (const std::optional<TokenTree> tree = trees.next()) {
     if (!out.empty()) out += ' ';
     if (const proc_macro::Ident* ident = tree->ident()) {
-      out += 'I' + ident->text();
+      out += 'I' + std::string(ident->text());
     } else if (const proc_macro::Punct* punct = tree->punct()) {
       out += std::string("P") + punct->as_char() + (punct->spacing() == Spacing::Joint ? "~" : "");
     } else if (const proc_macro::Literal* literal = tree->literal()) {
-      out += 'L' + literal->text();
+      out += 'L' + std::string(literal->text());
     } else {
       const char* const pairs[] = {"()", "{}", "[]", "«»"};
       const std::string pair = pairs[static_cast<int>(tree->group()->delimiter())];

@@ -2,6 +2,7 @@
 // output read back as the text they cover, and `compile_error!` outputs taken apart.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,16 +21,20 @@ using proc_macro::TokenTree;
 
 // One macro invocation lexed from one text, so that the spans of the arguments and of
 // the item resolve through the same map.
+// The text is kept where it is, for the tokens that view it.
 struct Invocation {
+  std::shared_ptr<const std::string> source;
   TokenStream args;
   TokenStream item;
   text::SourceMap map;
 };
 
 inline Invocation invocation(std::string_view args, std::string_view item) {
-  text::Lexed lexed = text::lex_ok("(" + std::string(args) + ") " + std::string(item));
+  auto source =
+      std::make_shared<const std::string>("(" + std::string(args) + ") " + std::string(item));
+  text::Lexed lexed = text::lex_ok(*source);
   TokenStream::IntoIter trees = std::move(lexed.stream).into_iter();
-  Invocation out{{}, {}, std::move(lexed.map)};
+  Invocation out{std::move(source), {}, {}, std::move(lexed.map)};
   std::optional<TokenTree> args_group = trees.next();
   out.args = std::move(*args_group->group()).take_stream();
   while (std::optional<TokenTree> tree = trees.next()) out.item.push(std::move(*tree));
@@ -38,13 +43,15 @@ inline Invocation invocation(std::string_view args, std::string_view item) {
 
 // What a macro made of an invocation, with the map that resolves its spans.
 struct Expansion {
+  std::shared_ptr<const std::string> source;
   TokenStream output;
   text::SourceMap map;
 };
 
 inline Expansion expand(entry::Macro macro, std::string_view args, std::string_view item) {
   Invocation in = invocation(args, item);
-  return {entry::expand(macro, std::move(in.args), std::move(in.item)), std::move(in.map)};
+  TokenStream output = entry::expand(macro, std::move(in.args), std::move(in.item));
+  return {std::move(in.source), std::move(output), std::move(in.map)};
 }
 
 // The stream as source text, through the lexer, for comparison with an output.
@@ -85,11 +92,11 @@ inline Located read_compile_error(const TokenStream& output, const text::SourceM
   TokenStream::IntoIter inner = TokenStream(trees[2].group()->stream()).into_iter();
   std::optional<TokenTree> literal = inner.next();
   if (!literal || literal->literal() == nullptr || inner.next()) return wrong;
-  const std::string* message = literal->literal()->string_value();
+  const std::optional<std::string_view> message = literal->literal()->string_value();
   if (!message || trees[1].span() != trees[0].span() || trees[2].span() != literal->span()) {
     return wrong;
   }
-  return {*message, map.text(trees[0].span()), map.text(literal->span())};
+  return {std::string(*message), map.text(trees[0].span()), map.text(literal->span())};
 }
 
 }  // namespace epochsentry::fixture

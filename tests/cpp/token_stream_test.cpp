@@ -21,7 +21,7 @@ using proc_macro::Span;
 using proc_macro::TokenStream;
 using proc_macro::TokenTree;
 
-TokenStream made(std::string_view word) { return TokenStream(Ident(std::string(word), Span())); }
+TokenStream made(std::string_view word) { return TokenStream(Ident(word, Span())); }
 
 // The stream as stored, without fetching: trees printed, foreign streams by their handle.
 std::string stored(const TokenStream& stream) {

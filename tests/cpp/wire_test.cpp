@@ -268,7 +268,7 @@ TEST(Wire, NewTokensAreBuiltWithTheSpansTheyWereGiven) {
                 "a @ <call site>", ": @ <call site>", ": @ <call site>", "f @ f",
                 R"("q\"\\\n\tz" @ f)", "«x» @ <call site>", "x @ <call site>"}));
   const std::vector<TokenTree> inner = top_level(top_level(out.stream)[3].group()->stream());
-  ASSERT_NE(inner[4].literal()->string_value(), nullptr);
+  ASSERT_TRUE(inner[4].literal()->string_value());
   EXPECT_EQ(*inner[4].literal()->string_value(), "q\"\\\n\tz");
 }
 
