@@ -11,6 +11,7 @@
 #include "nested.hpp"
 #include "result.hpp"
 #include "select.hpp"
+#include "token.hpp"
 
 namespace epochsentry::entry {
 
@@ -136,7 +137,7 @@ std::string_view name(Macro macro) { return registration(macro).name; }
 
 std::optional<Macro> named(std::string_view name) {
   for (Macro macro : MACROS) {
-    if (registration(macro).name == name) return macro;
+    if (token::is_word(registration(macro).name, name)) return macro;
   }
   return std::nullopt;
 }

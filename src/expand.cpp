@@ -87,16 +87,15 @@ TokenStream cfg_attr_meta(Condition condition, TokenStream attributes) {
 }
 
 Result<TokenStream> selector_attribute(std::string_view name, TokenStream args, TokenStream item) {
-  TokenStream selector =
-      args.is_empty() ? TokenStream(call_site_ident(name)) : call(name, std::move(args));
-  Result<Condition> condition = selector_condition(std::move(selector));
-  if (!condition) return std::move(condition).error();
-  switch (condition->kind) {
+  Result<Expr> selector = expr::parse_attribute(name, std::move(args));
+  if (!selector) return std::move(selector).error();
+  Condition condition = condition::decide(std::move(selector).value(), BUILD_VERSION);
+  switch (condition.kind) {
     case Condition::Kind::Holds: return allow_incompatible_msrv(std::move(item));
     case Condition::Kind::Fails: return TokenStream();
     case Condition::Kind::Predicate: break;
   }
-  TokenStream out = cfg_attribute(std::move(condition->predicate));
+  TokenStream out = cfg_attribute(std::move(condition.predicate));
   out.extend(std::move(item));
   return allow_incompatible_msrv(std::move(out));
 }

@@ -47,44 +47,50 @@ Status finish(Cursor& inner) {
   return token::parse_end(inner);
 }
 
+// The words a selector starts with: KEYWORDS in their order, then `cfg`.
+enum class Word : std::uint8_t { Stable, Beta, Nightly, Since, Before, Not, Any, All, Cfg, Other };
+
+constexpr bool words_follow_keywords() {
+  constexpr Word words[] = {Word::Stable, Word::Beta, Word::Nightly, Word::Since,
+                            Word::Before, Word::Not,  Word::Any,     Word::All};
+  constexpr std::string_view names[] = {"stable", "beta", "nightly", "since",
+                                        "before", "not",  "any",     "all"};
+  for (std::size_t i = 0; i < std::size(words); ++i) {
+    if (KEYWORDS[static_cast<std::size_t>(words[i])] != names[i]) return false;
+  }
+  return std::size(words) == std::size(KEYWORDS);
+}
+static_assert(words_follow_keywords(), "a `Word` for each keyword, in the order of KEYWORDS");
+
+Word word_of(std::string_view text) {
+  for (std::size_t i = 0; i < std::size(KEYWORDS); ++i) {
+    if (token::is_word(text, KEYWORDS[i])) return static_cast<Word>(i);
+  }
+  return token::is_word(text, "cfg") ? Word::Cfg : Word::Other;
+}
+
+// `stable` and `nightly` without an argument.
+Expr alone(Word word) { return word == Word::Stable ? Expr::stable() : Expr::nightly(); }
+
 // `read` takes the group for its error position and a cursor over a copy of its contents.
 template <typename T>
 using Reader = Result<T> (*)(Group group, Cursor& cursor);
 
 template <typename T>
-Result<Expr> required_argument(const Ident& keyword, Cursor& cursor, Reader<T> read,
-                               Expr (*make)(T)) {
-  Result<Group> group = token::parse_paren(keyword, cursor);
-  if (!group) return std::move(group).error();
-  Cursor inner(group->stream());
-  Result<T> value = read(std::move(*group), inner);
+Result<Expr> read_argument(Group group, Reader<T> read, Expr (*make)(T)) {
+  Cursor inner(group.stream());
+  Result<T> value = read(std::move(group), inner);
   if (!value) return std::move(value).error();
   Status end = finish(inner);
   if (!end) return std::move(end).error();
   return make(std::move(value).value());
 }
 
-// Without a parenthesized group next, the keyword stands alone and the next token is left.
-template <typename T>
-Result<Expr> optional_argument(const Ident& keyword, Cursor& cursor, Reader<T> read,
-                               Expr (*make)(T), Expr alone) {
-  const TokenTree* next = cursor.peek();
-  if (next == nullptr || !next->is_group(Delimiter::Parenthesis)) return alone;
-  return required_argument(keyword, cursor, read, make);
-}
-
-// The group of `not`, `any` or `all`. The depth is bounded so that no input, however
-// deeply nested, can exhaust the stack of the compiler that runs us.
-Result<Group> enter(const Ident& keyword, Cursor& cursor, int depth) {
-  Result<Group> group = token::parse_paren(keyword, cursor);
-  if (group && depth >= MAX_DEPTH) return Error::at(group->span(), nesting_message());
-  return group;
-}
-
-Result<Expr> parse_not(const Ident& keyword, Cursor& cursor, int depth) {
-  Result<Group> group = enter(keyword, cursor, depth);
-  if (!group) return std::move(group).error();
-  Cursor inner(std::move(*group).take_stream());
+// The depth of `not`, `any` and `all` is bounded so that no input, however deeply nested,
+// can exhaust the stack of the compiler that runs us.
+Result<Expr> parse_not(Group group, int depth) {
+  if (depth >= MAX_DEPTH) return Error::at(group.span(), nesting_message());
+  Cursor inner(std::move(group).take_stream());
   Result<Expr> operand = parse_at(inner, depth + 1);
   if (!operand) return std::move(operand).error();
   Status end = finish(inner);
@@ -92,11 +98,9 @@ Result<Expr> parse_not(const Ident& keyword, Cursor& cursor, int depth) {
   return Expr::negation(std::move(operand).value());
 }
 
-Result<Expr> parse_list(const Ident& keyword, Cursor& cursor, int depth,
-                        Expr (*make)(std::vector<Expr>)) {
-  Result<Group> group = enter(keyword, cursor, depth);
-  if (!group) return std::move(group).error();
-  Cursor inner(std::move(*group).take_stream());
+Result<Expr> parse_list(Group group, int depth, Expr (*make)(std::vector<Expr>)) {
+  if (depth >= MAX_DEPTH) return Error::at(group.span(), nesting_message());
+  Cursor inner(std::move(group).take_stream());
   Result<std::vector<Expr>> list = parse_list_at(inner, depth + 1);
   if (!list) return std::move(list).error();
   return make(std::move(list).value());
@@ -106,11 +110,9 @@ Result<Expr> parse_list(const Ident& keyword, Cursor& cursor, int depth,
 // there and to be one, with no comma at its top level but one at its end, so that `any` or
 // `all` around the leaf cannot change what it means. Its trees go on as the compiler's own,
 // invisible groups kept.
-Result<Expr> parse_cfg(const Ident& keyword, Cursor& cursor) {
-  Result<Group> group = token::parse_paren(keyword, cursor);
-  if (!group) return std::move(group).error();
-  const Span span = group->span();
-  TokenStream::IntoIter trees = std::move(*group).take_stream().into_iter();
+Result<Expr> parse_cfg(Group group) {
+  const Span span = group.span();
+  TokenStream::IntoIter trees = std::move(group).take_stream().into_iter();
   TokenStream predicate;
   while (std::optional<TokenTree> tree = trees.next()) {
     if (!tree->is_punct(',')) {
@@ -131,22 +133,37 @@ Result<Expr> parse_cfg(const Ident& keyword, Cursor& cursor) {
   return Expr::cfg(std::move(predicate));
 }
 
+// The selector that `word` starts, given the parenthesized group after it; never for
+// `beta`, which takes none.
+Result<Expr> parse_argument(Word word, Group group, int depth) {
+  switch (word) {
+    case Word::Stable: return read_argument(std::move(group), release::parse, Expr::stable_of);
+    case Word::Nightly: return read_argument(std::move(group), date::parse, Expr::nightly_of);
+    case Word::Since: return read_argument(std::move(group), bound::parse, Expr::since);
+    case Word::Before: return read_argument(std::move(group), bound::parse, Expr::before);
+    case Word::Not: return parse_not(std::move(group), depth);
+    case Word::Any: return parse_list(std::move(group), depth, Expr::any);
+    case Word::All: return parse_list(std::move(group), depth, Expr::all);
+    case Word::Cfg: return parse_cfg(std::move(group));
+    case Word::Beta:
+    case Word::Other: break;
+  }
+  proc_macro::internal_error("an argument read for a word that takes none");
+}
+
+// `stable` and `nightly` stand alone without a parenthesized group next, which leaves the
+// next token; every other keyword but `beta` requires the group.
 Result<Expr> parse_keyword(const Ident& keyword, Cursor& cursor, int depth) {
-  const std::string_view word = keyword.text();
-  if (word == "stable") {
-    return optional_argument(keyword, cursor, release::parse, Expr::stable_of, Expr::stable());
+  const Word word = word_of(keyword.text());
+  if (word == Word::Other) return Error::at(keyword.span(), keyword_list_message());
+  if (word == Word::Beta) return Expr::beta();
+  if (word == Word::Stable || word == Word::Nightly) {
+    const TokenTree* next = cursor.peek();
+    if (next == nullptr || !next->is_group(Delimiter::Parenthesis)) return alone(word);
   }
-  if (word == "beta") return Expr::beta();
-  if (word == "nightly") {
-    return optional_argument(keyword, cursor, date::parse, Expr::nightly_of, Expr::nightly());
-  }
-  if (word == "since") return required_argument(keyword, cursor, bound::parse, Expr::since);
-  if (word == "before") return required_argument(keyword, cursor, bound::parse, Expr::before);
-  if (word == "not") return parse_not(keyword, cursor, depth);
-  if (word == "any") return parse_list(keyword, cursor, depth, Expr::any);
-  if (word == "all") return parse_list(keyword, cursor, depth, Expr::all);
-  if (word == "cfg") return parse_cfg(keyword, cursor);
-  return Error::at(keyword.span(), keyword_list_message());
+  Result<Group> group = token::parse_paren(keyword, cursor);
+  if (!group) return std::move(group).error();
+  return parse_argument(word, std::move(*group), depth);
 }
 
 Result<Expr> parse_at(Cursor& cursor, int depth) {
@@ -188,6 +205,26 @@ std::string nesting_message() {
 }
 
 Result<Expr> parse(Cursor& cursor) { return parse_at(cursor, 0); }
+
+Result<Expr> parse_attribute(std::string_view name, TokenStream args) {
+  const Word word = word_of(name);
+  const bool bare = args.is_empty();
+  if (bare && (word == Word::Stable || word == Word::Nightly)) return alone(word);
+  if (bare && word == Word::Beta) return Expr::beta();
+  if (!bare && word != Word::Beta && word != Word::Other) {
+    return parse_argument(word, Group(Delimiter::Parenthesis, std::move(args)), 0);
+  }
+  // What is left fails: read as the stream written out, for the same error. The name is a
+  // macro's, which lives as long as the program.
+  TokenStream selector(Ident(name, Span::call_site()));
+  if (!bare) selector.push(Group(Delimiter::Parenthesis, std::move(args)));
+  Cursor cursor(std::move(selector));
+  Result<Expr> expr = parse(cursor);
+  if (!expr) return expr;
+  Status end = token::parse_end(cursor);
+  if (!end) return std::move(end).error();
+  return expr;
+}
 
 Result<std::vector<Expr>> parse_comma_separated(Cursor& cursor) { return parse_list_at(cursor, 0); }
 

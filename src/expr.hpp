@@ -117,6 +117,9 @@ std::string nesting_message();
 
 // Reads exactly one selector; what follows it is left in the cursor.
 Result<Expr> parse(Cursor& cursor);
+// The selector of the selector attribute called `name`: `name(args)`, or `name` alone for
+// empty `args`, read as that stream would be, without writing it out where it parses.
+Result<Expr> parse_attribute(std::string_view name, proc_macro::TokenStream args);
 // Reads selectors separated by commas, with one optional trailing comma, up to the end.
 Result<std::vector<Expr>> parse_comma_separated(Cursor& cursor);
 
