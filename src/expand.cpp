@@ -37,6 +37,15 @@ TokenStream attribute(TokenStream meta) {
   return out;
 }
 
+// The allow prefix and `#[meta]` in front of the item. The two texts in front of the group are
+// one, written as the wire would join them, so that the stream is not grown piece by piece.
+TokenStream allowed_under(TokenStream meta, TokenStream item) {
+  TokenStream out = TokenStream::from_literal("#[allow(clippy::incompatible_msrv)] #");
+  out.push(Group(Delimiter::Bracket, std::move(meta)));
+  out.extend(std::move(item));
+  return out;
+}
+
 // `attr(SEL, const)` left to the predicate: the item twice, each behind the allow prefix,
 // the copy made `const` under `#[cfg(P)]` and the item as written under `#[cfg(not(P))]`.
 // Both are the compiler's own tokens, which the wire sends back as clones where they repeat.
@@ -48,12 +57,8 @@ Result<TokenStream> const_where(TokenStream predicate, TokenStream item, Span ke
   written.extend_from(cursor);
   Result<TokenStream> made_const = constfn::insert_const(written, keyword);
   if (!made_const) return std::move(made_const).error();
-  TokenStream where = cfg_attribute(predicate);
-  where.extend(std::move(made_const).value());
-  TokenStream elsewhere = cfg_attribute(call("not", std::move(predicate)));
-  elsewhere.extend(std::move(written));
-  TokenStream out = allow_incompatible_msrv(std::move(where));
-  out.extend(allow_incompatible_msrv(std::move(elsewhere)));
+  TokenStream out = allowed_under(call("cfg", predicate), std::move(made_const).value());
+  out.extend(allowed_under(call("cfg", call("not", std::move(predicate))), std::move(written)));
   return out;
 }
 
@@ -95,9 +100,7 @@ Result<TokenStream> selector_attribute(std::string_view name, TokenStream args, 
     case Condition::Kind::Fails: return TokenStream();
     case Condition::Kind::Predicate: break;
   }
-  TokenStream out = cfg_attribute(std::move(condition.predicate));
-  out.extend(std::move(item));
-  return allow_incompatible_msrv(std::move(out));
+  return allowed_under(call("cfg", std::move(condition.predicate)), std::move(item));
 }
 
 TokenStream allow_incompatible_msrv(TokenStream item) {
@@ -117,10 +120,8 @@ Result<TokenStream> try_attr(attr::Args args, TokenStream item) {
     if (!function) return std::move(function).error();
     return allow_incompatible_msrv(std::move(function).value());
   }
-  TokenStream out =
-      attribute(cfg_attr_meta(std::move(condition), std::move(args.then).take_tokens()));
-  out.extend(std::move(item));
-  return allow_incompatible_msrv(std::move(out));
+  return allowed_under(cfg_attr_meta(std::move(condition), std::move(args.then).take_tokens()),
+                       std::move(item));
 }
 
 }  // namespace epochsentry::expand

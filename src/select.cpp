@@ -53,18 +53,23 @@ bool is_joint(const TokenTree& tree) {
 
 Run read_to_arrow(Trees& trees) {
   Run run;
+  // Room for an arm's head, a keyword and its group, and a short unbraced body: grown one
+  // tree at a time, the vector would move every tree at each step.
+  run.trees.reserve(4);
   // A `=` glued to the punctuation before it ends an operator such as `<=` or `==`.
   bool glued = false;
-  while (trees.peek() != nullptr) {
-    TokenTree tree = take(trees);
-    if (!glued && tree.is_punct('=') && is_joint(tree) && trees.peek() != nullptr &&
-        trees.peek()->is_punct('>')) {
-      run.has_arrow = true;
-      run.arrow = Arrow{tree.span(), take(trees).span()};
-      return run;
+  while (std::optional<TokenTree> tree = trees.next()) {
+    const bool joint = is_joint(*tree);
+    if (!glued && joint && tree->is_punct('=')) {
+      const TokenTree* after = trees.peek();
+      if (after != nullptr && after->is_punct('>')) {
+        run.has_arrow = true;
+        run.arrow = Arrow{tree->span(), take(trees).span()};
+        return run;
+      }
     }
-    glued = is_joint(tree);
-    run.trees.push_back(std::move(tree));
+    glued = joint;
+    run.trees.push_back(std::move(*tree));
   }
   return run;
 }
@@ -172,6 +177,8 @@ Result<std::vector<Arm>> parse(TokenStream input) {
   Trees trees = std::move(input).into_iter();
   if (trees.peek() == nullptr) return Error::at(Span::call_site(), "expected one or more arms");
   std::vector<Arm> arms;
+  // Most have a few arms, each moved at every step of a vector grown one at a time.
+  arms.reserve(4);
   Run head = read_to_arrow(trees);
   for (;;) {
     if (!arms.empty() && arms.back().wildcard) {
