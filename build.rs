@@ -1,8 +1,13 @@
 //! Captures the report of the compiler that builds this crate (`$RUSTC -vV`) for the
 //! C++ core, which reads the compiler version from it, and compiles the core.
+//!
+//! Every clean build of a dependent compiles this script before the crate, and cargo builds
+//! it unoptimised, one code unit for each module of the standard library whose generic code
+//! it uses. So it is written in plain loops over slices and strings, with as few closures,
+//! iterator adapters and element types as it can: each costs the compile, and a sort alone
+//! cost 10% of it (bench/RESULTS.md).
 
 use std::env;
-use std::fmt::Write;
 use std::fs;
 use std::path::{Path, PathBuf};
 use std::process::{self, Child, Command};
@@ -53,20 +58,23 @@ fn fail(sentence: String) -> ! {
 }
 
 fn compiler_report() -> Vec<u8> {
-    let rustc = env::var_os("RUSTC").unwrap_or_else(|| "rustc".into());
-    let shown = Path::new(&rustc).display().to_string();
+    let rustc = match env::var_os("RUSTC") {
+        Some(rustc) => PathBuf::from(rustc),
+        None => PathBuf::from("rustc"),
+    };
     let output = match Command::new(&rustc).arg("-vV").output() {
         Ok(output) => output,
         Err(err) => fail(format!(
             "epochsentry could not run `{} -vV`: {}",
-            shown, err
+            rustc.display(),
+            err
         )),
     };
     let text = String::from_utf8_lossy(&output.stdout);
     if !output.status.success() {
         fail(format!(
             "epochsentry needs the compiler version, but `{} -vV` failed ({}) and printed: {}{}",
-            shown,
+            rustc.display(),
             output.status,
             text.trim(),
             String::from_utf8_lossy(&output.stderr).trim()
@@ -75,103 +83,85 @@ fn compiler_report() -> Vec<u8> {
     match report::release(&text) {
         None => fail(format!(
             "epochsentry needs the compiler version, but `{} -vV` printed no `release:` line: {}",
-            shown,
+            rustc.display(),
             text.trim()
         )),
         Some(release) if !report::is_version(release) => fail(format!(
             "epochsentry needs the compiler version, but the `release:` line of `{} -vV` \
              names no version like 1.80.0: `{}`",
-            shown, release
+            rustc.display(),
+            release
         )),
         Some(_) => output.stdout,
     }
 }
 
 fn read(path: &Path) -> String {
-    fs::read_to_string(path).unwrap_or_else(|err| {
-        fail(format!(
+    match fs::read_to_string(path) {
+        Ok(text) => text,
+        Err(err) => fail(format!(
             "epochsentry could not read {}: {}",
             path.display(),
             err
-        ))
-    })
+        )),
+    }
 }
 
 fn write(path: &Path, text: &str) {
-    fs::write(path, text).unwrap_or_else(|err| {
+    if let Err(err) = fs::write(path, text) {
         fail(format!(
             "epochsentry could not write {}: {}",
             path.display(),
             err
-        ))
-    });
-}
-
-/// A macro registered in src/lib.rs: its name and whether it is an attribute.
-struct Registered {
-    name: String,
-    attribute: bool,
-}
-
-/// The lines `EPOCHSENTRY_MACRO(Enumerator, "name", kind, expansion)` of the core's list.
-fn read_macro_list(path: &Path) -> Vec<Registered> {
-    let list = read(path);
-    let mut macros = Vec::new();
-    for line in list
-        .lines()
-        .filter(|line| line.starts_with("EPOCHSENTRY_MACRO("))
-    {
-        let fields: Vec<&str> = line["EPOCHSENTRY_MACRO(".len()..]
-            .trim_end_matches(')')
-            .split(',')
-            .map(str::trim)
-            .collect();
-        let attribute = match fields.get(2) {
-            Some(&"attribute") => true,
-            Some(&"function") => false,
-            _ => fail(format!("{}: no kind in `{}`", path.display(), line)),
-        };
-        let name = fields[1].trim_matches('"').to_string();
-        macros.push(Registered { name, attribute });
+        ));
     }
-    macros
 }
 
-/// `registered_macros!`, through which src/lib.rs registers the crate's macros. Its one
-/// rule takes the macros of the core's list, in its order, each as `attribute NAME;` or
+/// `registered_macros!`, through which src/lib.rs registers the crate's macros, from the
+/// lines `EPOCHSENTRY_MACRO(Enumerator, "name", kind, expansion)` of the core's list. Its
+/// one rule takes the macros of the list, in its order, each as `attribute NAME;` or
 /// `function NAME;` after its documentation, and defines their functions; any other table
 /// matches no rule, and the compiler points at the first entry that differs.
 fn registered_macros(list: &Path) -> String {
     println!("cargo:rerun-if-changed={}", list.display());
     let mut table = String::new();
     let mut functions = String::new();
-    for Registered { name, attribute } in read_macro_list(list) {
-        let (kind, signature, input, item) = if attribute {
-            (
-                "attribute",
-                "#[proc_macro_attribute]\n        pub fn {}(args: TokenStream, item: TokenStream)",
+    for line in read(list).lines() {
+        if !line.starts_with("EPOCHSENTRY_MACRO(") {
+            continue;
+        }
+        let mut fields = line["EPOCHSENTRY_MACRO(".len()..]
+            .trim_end_matches(')')
+            .split(',');
+        let (name, kind) = match (fields.next(), fields.next(), fields.next()) {
+            (Some(_), Some(name), Some(kind)) => (name.trim().trim_matches('"'), kind.trim()),
+            _ => ("", ""),
+        };
+        let (signature, input, item) = match kind {
+            "attribute" => (
+                "#[proc_macro_attribute]\n        pub fn NAME(args: TokenStream, item: TokenStream)",
                 "args",
                 "item",
-            )
-        } else {
-            (
-                "function",
-                "#[proc_macro]\n        pub fn {}(input: TokenStream)",
+            ),
+            "function" => (
+                "#[proc_macro]\n        pub fn NAME(input: TokenStream)",
                 "input",
                 "TokenStream::new()",
-            )
+            ),
+            _ => fail(format!("{}: no kind in `{}`", list.display(), line)),
         };
-        writeln!(table, "        $(#[${}:meta])* {} {};", name, kind, name).expect("a String");
-        writeln!(
-            functions,
+        table.push_str(&format!(
+            "        $(#[${}:meta])* {} {};\n",
+            name, kind, name
+        ));
+        functions.push_str(&format!(
             "        $(#[${name}])*\n        {signature} -> TokenStream {{\n            \
-             crate::bridge::expand(\"{name}\", {input}, {item})\n        }}",
+             crate::bridge::expand(\"{name}\", {input}, {item})\n        }}\n",
             name = name,
-            signature = signature.replace("{}", &name),
+            signature = signature.replace("NAME", name),
             input = input,
             item = item
-        )
-        .expect("a String");
+        ));
     }
     format!(
         "// Made by build.rs from src/{}.\nmacro_rules! registered_macros {{\n    (\n{}    ) => {{\n{}    }};\n}}\n",
@@ -194,50 +184,53 @@ const WIRE_ENUMS: [(&str, &str); 5] = [
 fn wire_tables(src: &Path) -> String {
     let mut tables = String::new();
     for &(header, name) in WIRE_ENUMS.iter() {
-        let path = src.join(header);
-        let text = read(&path);
-        let values = enumerators(&text, name).unwrap_or_else(|| {
+        let text = read(&src.join(header));
+        if !rust_enum(&mut tables, &text, name) {
             fail(format!(
                 "epochsentry's {} declares no `enum class {} : std::uint8_t {{ ... }};`",
                 header, name
-            ))
-        });
-        rust_enum(&mut tables, name, &values);
+            ));
+        }
     }
     tables
 }
 
-/// The enumerators of `enum class NAME : std::uint8_t { A, B };`, which take their
-/// values in order from 0.
-fn enumerators<'a>(text: &'a str, name: &str) -> Option<Vec<&'a str>> {
-    let start = text.find(&format!("enum class {} : std::uint8_t {{", name))?;
+/// Appends the Rust enum of `enum class NAME : std::uint8_t { A, B };` in `text`, whose
+/// enumerators take their values in order from 0; false if there is none, or one of its
+/// enumerators is more than a name.
+fn rust_enum(out: &mut String, text: &str, name: &str) -> bool {
+    let start = match text.find(&format!("enum class {} : std::uint8_t {{", name)) {
+        Some(start) => start,
+        None => return false,
+    };
     let body = &text[start..];
-    let body = &body[body.find('{')? + 1..body.find('}')?];
-    let values: Vec<&str> = body
-        .split(',')
-        .map(str::trim)
-        .filter(|value| !value.is_empty())
-        .collect();
-    let plain = values
-        .iter()
-        .all(|value| value.chars().all(|c| c.is_ascii_alphanumeric() || c == '_'));
-    if plain && !values.is_empty() {
-        Some(values)
-    } else {
-        None
+    let body = match (body.find('{'), body.find('}')) {
+        (Some(open), Some(close)) => &body[open + 1..close],
+        _ => return false,
+    };
+    let mut variants = String::new();
+    let mut arms = String::new();
+    let mut count = 0;
+    for value in body.split(',') {
+        let value = value.trim();
+        if value.is_empty() {
+            continue;
+        }
+        for byte in value.bytes() {
+            if !byte.is_ascii_alphanumeric() && byte != b'_' {
+                return false;
+            }
+        }
+        variants.push_str(&format!("    {},\n", value));
+        arms.push_str(&format!(
+            "            {} => Some({}::{}),\n",
+            count, name, value
+        ));
+        count += 1;
     }
-}
-
-fn rust_enum(out: &mut String, name: &str, values: &[&str]) {
-    let variants: String = values
-        .iter()
-        .map(|value| format!("    {},\n", value))
-        .collect();
-    let arms: String = values
-        .iter()
-        .enumerate()
-        .map(|(index, value)| format!("            {} => Some({}::{}),\n", index, name, value))
-        .collect();
+    if count == 0 {
+        return false;
+    }
     out.push_str(&format!(
         "#[derive(Clone, Copy)]\n#[repr(u8)]\npub enum {name} {{\n{variants}}}\n\n\
          impl {name} {{\n    pub fn from_u8(value: u8) -> Option<{name}> {{\n        \
@@ -246,16 +239,14 @@ fn rust_enum(out: &mut String, name: &str, values: &[&str]) {
         variants = variants,
         arms = arms
     ));
+    true
 }
 
 /// Compiles the core as a few translation units at once. cc finds the compiler and its
 /// flags and archives the objects; the compilers are started here, since cc runs them one
 /// after another unless its `parallel` feature adds crates that cost more than they save.
 fn compile_core(src: &Path, out_dir: &Path) {
-    let sources = files_with_extension(src, "cpp");
-    for path in sources.iter().chain(&files_with_extension(src, "hpp")) {
-        println!("cargo:rerun-if-changed={}", path.display());
-    }
+    let sources = core_sources(src);
     let mut build = cc::Build::new();
     build.cpp(true).include(out_dir);
     // A profile that optimises proc macros keeps its level.
@@ -263,15 +254,27 @@ fn compile_core(src: &Path, out_dir: &Path) {
         build.opt_level_str(CORE_OPT_LEVEL);
     }
     let compiler = build.get_compiler();
-    let compiles: Vec<_> = write_units(&sources, out_dir)
-        .iter()
-        .map(|unit| start_compile(&compiler, unit))
-        .collect();
+    let jobs: usize = match env::var("NUM_JOBS") {
+        Ok(jobs) => jobs.parse().unwrap_or(1),
+        Err(_) => 1,
+    };
+    let units = deal(sources, jobs.max(1).min(MAX_UNITS));
+    let mut objects = Vec::new();
+    let mut compiles = Vec::new();
+    for unit in &units {
+        let path = out_dir.join(format!("epochsentry_core_{}.cpp", compiles.len()));
+        write(&path, &unit.text);
+        let object = path.with_extension("o");
+        compiles.push(start_compile(&compiler, &path, &object));
+        objects.push(object);
+    }
     // Every compiler is waited for before a failure stops the build.
     let mut failed = false;
-    for (object, mut child) in compiles {
-        failed |= !child.wait().ok().map_or(false, |status| status.success());
-        build.object(object);
+    for child in &mut compiles {
+        match child.wait() {
+            Ok(status) if status.success() => {}
+            _ => failed = true,
+        }
     }
     if failed {
         fail(format!(
@@ -279,34 +282,104 @@ fn compile_core(src: &Path, out_dir: &Path) {
             compiler.path().display()
         ));
     }
+    for object in objects {
+        build.object(object);
+    }
     build.compile("epochsentry_core");
 }
 
-/// The sources as translation units of `#include`s, one for each job that cargo runs, up to
-/// MAX_UNITS: one unit parses the standard headers once, several share the core's own
-/// code among cores.
-fn write_units(sources: &[PathBuf], out_dir: &Path) -> Vec<PathBuf> {
-    let jobs = env::var("NUM_JOBS").ok().and_then(|jobs| jobs.parse().ok());
-    let units = split(sources, jobs.unwrap_or(1).max(1).min(MAX_UNITS));
-    let mut paths = Vec::new();
-    for (index, unit) in units.iter().enumerate() {
-        let path = out_dir.join(format!("epochsentry_core_{}.cpp", index));
-        let text: String = unit
-            .iter()
-            .map(|source| format!("#include \"{}\"\n", source.display()))
-            .collect();
-        write(&path, &text);
-        paths.push(path);
-    }
-    paths
+/// A source of the core and its size, the measure of what it costs to compile.
+struct Source {
+    path: PathBuf,
+    bytes: u64,
 }
 
-fn start_compile(compiler: &cc::Tool, unit: &Path) -> (PathBuf, Child) {
-    let object = unit.with_extension("o");
-    let mut command = compile_command(compiler, unit, &object);
+/// The core's `.cpp` files in `src`; each of its files is also a reason to build again.
+fn core_sources(src: &Path) -> Vec<Source> {
+    let entries = match fs::read_dir(src) {
+        Ok(entries) => entries,
+        Err(err) => fail(format!(
+            "epochsentry could not read {}: {}",
+            src.display(),
+            err
+        )),
+    };
+    let mut sources = Vec::new();
+    for entry in entries {
+        let path = match entry {
+            Ok(entry) => entry.path(),
+            Err(err) => fail(format!(
+                "epochsentry could not read {}: {}",
+                src.display(),
+                err
+            )),
+        };
+        let (cpp, hpp) = match path.extension() {
+            Some(extension) => (extension == "cpp", extension == "hpp"),
+            None => (false, false),
+        };
+        if cpp || hpp {
+            println!("cargo:rerun-if-changed={}", path.display());
+        }
+        if cpp {
+            let bytes = match fs::metadata(&path) {
+                Ok(metadata) => metadata.len(),
+                Err(_) => 0,
+            };
+            sources.push(Source { path, bytes });
+        }
+    }
+    sources
+}
+
+/// A translation unit of `#include`s and the bytes of the sources it includes.
+struct Unit {
+    text: String,
+    bytes: u64,
+}
+
+/// The sources dealt into at most `count` units: the largest first, each to the unit with
+/// the fewest bytes so far. A unit costs the standard headers once and then about its
+/// sources' bytes, and the compile takes as long as its costliest unit, so one large
+/// source may be a unit alone and small ones share. Equal sizes go by name, so that the
+/// units do not depend on the order in which the directory lists the files.
+fn deal(mut sources: Vec<Source>, count: usize) -> Vec<Unit> {
+    let mut units: Vec<Unit> = Vec::new();
+    while !sources.is_empty() {
+        let mut largest = 0;
+        for index in 1..sources.len() {
+            let (source, best) = (&sources[index], &sources[largest]);
+            if source.bytes > best.bytes || (source.bytes == best.bytes && source.path < best.path)
+            {
+                largest = index;
+            }
+        }
+        let source = sources.swap_remove(largest);
+        if units.len() < count {
+            units.push(Unit {
+                text: String::new(),
+                bytes: 0,
+            });
+        }
+        let mut smallest = units.len() - 1;
+        for index in 0..units.len() {
+            if units[index].bytes < units[smallest].bytes {
+                smallest = index;
+            }
+        }
+        let unit = &mut units[smallest];
+        unit.text
+            .push_str(&format!("#include \"{}\"\n", source.path.display()));
+        unit.bytes += source.bytes;
+    }
+    units
+}
+
+fn start_compile(compiler: &cc::Tool, unit: &Path, object: &Path) -> Child {
+    let mut command = compile_command(compiler, unit, object);
     println!("running: {:?}", command);
     match command.spawn() {
-        Ok(child) => (object, child),
+        Ok(child) => child,
         Err(err) => fail(format!(
             "epochsentry could not run the C++ compiler `{}`: {}",
             compiler.path().display(),
@@ -319,48 +392,20 @@ fn start_compile(compiler: &cc::Tool, unit: &Path) -> (PathBuf, Child) {
 fn compile_command(compiler: &cc::Tool, unit: &Path, object: &Path) -> Command {
     let msvc = compiler.is_like_msvc();
     let mut command = compiler.to_command();
-    let chosen = |arg: &std::ffi::OsString| {
+    let mut chosen = false;
+    for arg in compiler.args() {
         let arg = arg.to_string_lossy();
-        arg.starts_with("-std=") || arg.starts_with("/std:") || arg.starts_with("-std:")
-    };
-    if !compiler.args().iter().any(chosen) {
+        chosen |= arg.starts_with("-std=") || arg.starts_with("/std:") || arg.starts_with("-std:");
+    }
+    if !chosen {
         command.arg(if msvc { "/std:c++17" } else { "-std=c++17" });
     }
     if msvc {
         command.arg(format!("-Fo{}", object.display()));
     } else {
-        command.arg("-o").arg(object);
+        // The assembler reads the compiler's output as it is made, not from a file after it.
+        command.arg("-pipe").arg("-o").arg(object);
     }
     command.arg("-c").arg(unit);
     command
-}
-
-/// The sources, in their order, cut into at most `count` runs of about equal size.
-fn split(sources: &[PathBuf], count: usize) -> Vec<&[PathBuf]> {
-    let sizes: Vec<u64> = sources
-        .iter()
-        .map(|path| fs::metadata(path).map(|meta| meta.len()).unwrap_or(0))
-        .collect();
-    let total: u64 = sizes.iter().sum();
-    let (mut units, mut start, mut done) = (Vec::new(), 0, 0);
-    for (index, size) in sizes.iter().enumerate() {
-        done += size;
-        // The unit ends where the sizes so far reach its share of the total.
-        if done * count as u64 >= total * (units.len() as u64 + 1) {
-            units.push(&sources[start..=index]);
-            start = index + 1;
-        }
-    }
-    units
-}
-
-/// The core's files in `src` with that extension, in a fixed order.
-fn files_with_extension(src: &Path, extension: &str) -> Vec<PathBuf> {
-    let mut files: Vec<PathBuf> = fs::read_dir(src)
-        .expect("the crate's src directory")
-        .map(|entry| entry.expect("an entry of src").path())
-        .filter(|path| path.extension().map_or(false, |ext| ext == extension))
-        .collect();
-    files.sort();
-    files
 }

@@ -2,8 +2,6 @@
 //! `rustc_report.inc`, written by the build step and, through `cmake/report_literal.rs`,
 //! by the CMake build alike.
 
-use std::fmt::Write;
-
 /// The bytes as a C++ string literal, one line of the report to a line: every byte but
 /// printable ASCII is an octal escape, which no character after it can extend, so no text
 /// can end the literal early. `?` is escaped against trigraphs.
@@ -17,7 +15,13 @@ pub fn cxx_string_literal(bytes: &[u8]) -> String {
                 literal.push(byte as char);
             }
             b' '..=b'~' => literal.push(byte as char),
-            _ => write!(literal, "\\{:03o}", byte).expect("writes to a String"),
+            _ => {
+                // Three octal digits, the most a byte needs.
+                literal.push('\\');
+                literal.push(char::from(b'0' + (byte >> 6)));
+                literal.push(char::from(b'0' + ((byte >> 3) & 7)));
+                literal.push(char::from(b'0' + (byte & 7)));
+            }
         }
     }
     literal.push_str("\"\n");
