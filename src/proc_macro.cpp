@@ -10,7 +10,7 @@ TokenStream::TokenStream(TokenTree tree) { push(std::move(tree)); }
 
 TokenStream TokenStream::foreign(Foreign stream) {
   TokenStream result;
-  if (!stream.empty) result.pieces_.emplace_back(stream);
+  if (!stream.empty) result.whole_ = stream;
   return result;
 }
 
@@ -20,17 +20,30 @@ TokenStream::TokenStream(Text text) {
 
 bool TokenStream::is_empty() const {
   // Empty foreign streams and empty texts are never stored.
-  return pieces_.empty();
+  return pieces_.empty() && whole_.source == nullptr;
 }
 
 std::optional<std::string> TokenStream::to_string() const {
+  if (whole_.source != nullptr) return whole_.source->to_string(whole_.handle);
   if (pieces_.empty()) return std::string();
   const Foreign* stream = pieces_.size() == 1 ? pieces_[0].foreign() : nullptr;
   if (stream == nullptr) return std::nullopt;
   return stream->source->to_string(stream->handle);
 }
 
+const std::vector<TokenStream::Piece>& TokenStream::pieces() const {
+  spill();
+  return pieces_;
+}
+
+void TokenStream::spill() const {
+  if (whole_.source == nullptr) return;
+  pieces_.emplace_back(whole_);
+  whole_.source = nullptr;
+}
+
 void TokenStream::push(TokenTree tree) {
+  spill();
   // A stream built tree by tree grows to a few trees; grown one by one from nothing, it moves
   // every tree at each step.
   if (pieces_.capacity() == 0) pieces_.reserve(8);
@@ -38,8 +51,13 @@ void TokenStream::push(TokenTree tree) {
 }
 
 void TokenStream::extend(TokenStream other) {
-  if (pieces_.empty()) {
-    pieces_ = std::move(other.pieces_);
+  if (is_empty()) {
+    *this = std::move(other);
+    return;
+  }
+  spill();
+  if (other.whole_.source != nullptr) {
+    pieces_.emplace_back(other.whole_);
     return;
   }
   pieces_.reserve(pieces_.size() + other.pieces_.size());
@@ -137,7 +155,8 @@ std::vector<TokenTree> lex_level(std::string_view source) {
 
 }  // namespace
 
-TokenStream::IntoIter::IntoIter(TokenStream stream) : pieces_(std::move(stream.pieces_)) {}
+TokenStream::IntoIter::IntoIter(TokenStream stream)
+    : whole_(stream.whole_), pieces_(std::move(stream.pieces_)) {}
 
 std::optional<TokenTree> TokenStream::IntoIter::next() {
   TokenTree* tree = peek();
@@ -152,6 +171,12 @@ std::optional<TokenTree> TokenStream::IntoIter::next() {
 
 TokenTree* TokenStream::IntoIter::peek() {
   while (fetched_tree_ == fetched_.size()) {
+    if (whole_.source != nullptr) {
+      fetched_ = whole_.source->fetch(whole_.handle);
+      fetched_tree_ = 0;
+      whole_.source = nullptr;
+      continue;
+    }
     if (piece_ == pieces_.size()) return nullptr;
     Piece& piece = pieces_[piece_];
     if (piece.kind_ == Piece::Kind::Tree) return &piece.tree_;
@@ -256,16 +281,12 @@ TokenTree::TokenTree(const TokenTree& other) : kind_(other.kind_) {
   }
 }
 
-TokenTree::TokenTree(TokenTree&& other) noexcept : kind_(other.kind_) { take(std::move(other)); }
-
 TokenTree& TokenTree::operator=(TokenTree other) noexcept {
   release();
   kind_ = other.kind_;
   take(std::move(other));
   return *this;
 }
-
-TokenTree::~TokenTree() { release(); }
 
 // Moves the token of `other`, of the kind already set here, into the empty union.
 void TokenTree::take(TokenTree&& other) noexcept {

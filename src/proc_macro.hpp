@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,6 +73,20 @@ class TokenStream {
   class Piece;
 
   TokenStream() = default;
+  TokenStream(const TokenStream& other) = default;
+  TokenStream& operator=(const TokenStream& other) = default;
+  // A stream moved from is empty, as a vector moved from is.
+  TokenStream(TokenStream&& other) noexcept
+      : pieces_(std::move(other.pieces_)), whole_(other.whole_) {
+    other.whole_.source = nullptr;
+  }
+  TokenStream& operator=(TokenStream&& other) noexcept {
+    pieces_ = std::move(other.pieces_);
+    whole_ = other.whole_;
+    other.whole_.source = nullptr;
+    return *this;
+  }
+  ~TokenStream() = default;
   explicit TokenStream(TokenTree tree);
   // The trees in order, moved in: `TokenStream::of({a, b, c})`, one allocation.
   template <std::size_t N>
@@ -108,12 +123,17 @@ class TokenStream {
 
   // The stream as stored, in order: trees made or fetched here, foreign streams not yet
   // read, and text not yet lexed.
-  const std::vector<Piece>& pieces() const { return pieces_; }
+  const std::vector<Piece>& pieces() const;
 
  private:
+  // A stream that is one foreign stream and nothing else, as every group's is when it is
+  // handed over, is `whole_`, with no vector; `pieces_` is then empty.
+  void spill() const;
+
   // One vector, so that a stream is one allocation and, unoptimised, moving or dropping it
-  // is one vector's work.
-  std::vector<Piece> pieces_;
+  // is one vector's work; none at all for a foreign stream alone.
+  mutable std::vector<Piece> pieces_;
+  mutable Foreign whole_{nullptr, 0, false};
 };
 
 class Group {
@@ -208,6 +228,9 @@ class Literal {
   std::size_t quoted_size_ = 0;
 };
 
+// What a tree's moves and its destructor skip for these two kinds.
+static_assert(std::is_trivially_copyable_v<Ident> && std::is_trivially_copyable_v<Punct>);
+
 // One of the four kinds of token: a tagged union, as ARCHITECTURE.md's "Sum types" says
 // why.
 class TokenTree {
@@ -219,10 +242,22 @@ class TokenTree {
   TokenTree(Punct punct) : kind_(Kind::Punct), punct_(punct) {}
   TokenTree(Literal literal) : kind_(Kind::Literal), literal_(std::move(literal)) {}
   TokenTree(const TokenTree& other);
-  TokenTree(TokenTree&& other) noexcept;
+  // Trees move at every step of every macro, unoptimised: an identifier or a punctuation
+  // character, which own nothing, is copied here, without a call.
+  TokenTree(TokenTree&& other) noexcept : kind_(other.kind_) {
+    if (kind_ == Kind::Ident) {
+      new (&ident_) Ident(other.ident_);
+    } else if (kind_ == Kind::Punct) {
+      new (&punct_) Punct(other.punct_);
+    } else {
+      take(std::move(other));
+    }
+  }
   // By value: a copy is made before anything of this tree is released.
   TokenTree& operator=(TokenTree other) noexcept;
-  ~TokenTree();
+  ~TokenTree() {
+    if (kind_ == Kind::Group || kind_ == Kind::Literal) release();
+  }
 
   Kind kind() const { return kind_; }
   const Group* group() const { return kind_ == Kind::Group ? &group_ : nullptr; }
@@ -306,6 +341,8 @@ class TokenStream::IntoIter {
   TokenTree* peek();
 
  private:
+  // A stream that was one foreign stream alone, until it is fetched.
+  Foreign whole_;
   std::vector<Piece> pieces_;
   std::size_t piece_ = 0;
   // The trees of the foreign stream or the text being read.
