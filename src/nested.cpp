@@ -20,8 +20,10 @@
 namespace epochsentry::nested {
 
 using proc_macro::Delimiter;
+using proc_macro::Foreign;
 using proc_macro::Group;
 using proc_macro::Ident;
+using proc_macro::Literal;
 using proc_macro::Punct;
 using proc_macro::Spacing;
 using proc_macro::Span;
@@ -30,12 +32,53 @@ using proc_macro::TokenTree;
 
 // The name by which every attribute rewritten here is written.
 constexpr std::string_view LIBRARY = "epochsentry";
+// How often an item names the library when its text is not known.
+constexpr std::size_t NEVER = SIZE_MAX;
 
 std::string depth_message() {
   return "attribute nested deeper than " + std::to_string(MAX_DEPTH) + " levels in the item";
 }
 
 namespace {
+
+// How often the library's name occurs in `text`.
+std::size_t occurrences(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(LIBRARY); at != std::string_view::npos;
+       at = text.find(LIBRARY, at + LIBRARY.size())) {
+    ++count;
+  }
+  return count;
+}
+
+// The trees of one level of `stream`. A stream that is still wholly the compiler's is
+// fetched from its source in one go, so that no tree moves through an iterator on its way
+// into the walk.
+std::vector<TokenTree> trees_of(const TokenStream& stream) {
+  const std::vector<TokenStream::Piece>& pieces = stream.pieces();
+  if (pieces.size() == 1 && pieces[0].foreign() != nullptr) {
+    const Foreign& foreign = *pieces[0].foreign();
+    return foreign.source->fetch(foreign.handle);
+  }
+  std::vector<TokenTree> trees;
+  TokenStream::IntoIter iter = TokenStream(stream).into_iter();
+  while (std::optional<TokenTree> tree = iter.next()) trees.push_back(std::move(*tree));
+  return trees;
+}
+
+// A copy of the trees with every invisible group dissolved into its contents, as the
+// compiler reads an attribute's path through them; nothing when there is none.
+std::optional<std::vector<TokenTree>> dissolved(const std::vector<TokenTree>& trees) {
+  bool invisible = false;
+  for (const TokenTree& tree : trees) invisible = invisible || tree.is_invisible_group();
+  if (!invisible) return std::nullopt;
+  TokenStream stream;
+  for (const TokenTree& tree : trees) stream.push(tree);
+  Cursor cursor(std::move(stream));
+  std::vector<TokenTree> flat;
+  while (std::optional<TokenTree> tree = cursor.next()) flat.push_back(std::move(*tree));
+  return flat;
+}
 
 // A library attribute as written inside its brackets: the name after `epochsentry::`, and
 // the parenthesized group after it when there is one. Both are the compiler's own trees,
@@ -45,21 +88,10 @@ struct Call {
   std::optional<TokenTree> args;
 };
 
-bool take_punct(Cursor& cursor, char ch) {
-  const TokenTree* tree = cursor.peek();
-  if (tree == nullptr || !tree->is_punct(ch)) return false;
-  cursor.next();
-  return true;
-}
-
-// `::`, its first colon joined to the second.
-bool take_path_separator(Cursor& cursor) {
-  const TokenTree* tree = cursor.peek();
-  if (tree == nullptr || !tree->is_punct(':') || tree->punct()->spacing() != Spacing::Joint) {
-    return false;
-  }
-  cursor.next();
-  return take_punct(cursor, ':');
+// `::` at `at`, its first colon joined to the second.
+bool path_separator_at(const std::vector<TokenTree>& trees, std::size_t at) {
+  return at + 1 < trees.size() && trees[at].is_punct(':') &&
+         trees[at].punct()->spacing() == Spacing::Joint && trees[at + 1].is_punct(':');
 }
 
 // The library's attribute names that mean something away from an item: the selector
@@ -73,23 +105,22 @@ bool is_rewritten_name(const TokenTree& tree) {
   return ident->text() == "attr";
 }
 
-// `epochsentry::NAME`, `epochsentry::NAME(..)` or either behind `::`, read from a copy of
-// the brackets' contents; nothing for any other attribute. Invisible groups dissolve, as
-// the compiler reads an attribute's path through them.
-std::optional<Call> library_call(const Group& brackets) {
-  Cursor cursor{TokenStream(brackets.stream())};
-  const TokenTree* first = cursor.peek();
-  if (first != nullptr && first->is_punct(':') && !take_path_separator(cursor)) return {};
-  const TokenTree* crate = cursor.peek();
-  if (crate == nullptr || !crate->is_ident(LIBRARY)) return {};
-  cursor.next();
-  if (!take_path_separator(cursor)) return {};
-  const TokenTree* name = cursor.peek();
-  if (name == nullptr || !is_rewritten_name(*name)) return {};
-  Call call{*cursor.next(), std::nullopt};
-  const TokenTree* args = cursor.peek();
-  if (args != nullptr && args->is_group(Delimiter::Parenthesis)) call.args = cursor.next();
-  if (cursor.peek() != nullptr) return {};
+// `epochsentry::NAME`, `epochsentry::NAME(..)` or either behind `::`, copied from the
+// brackets' contents, which stay to be walked should the attribute be another's; nothing for
+// any other attribute.
+std::optional<Call> library_call(const std::vector<TokenTree>& contents) {
+  const std::optional<std::vector<TokenTree>> flat = dissolved(contents);
+  const std::vector<TokenTree>& trees = flat ? *flat : contents;
+  const std::size_t crate = path_separator_at(trees, 0) ? 2 : 0;
+  const std::size_t name = crate + 3;
+  if (name >= trees.size() || !trees[crate].is_ident(LIBRARY) ||
+      !path_separator_at(trees, crate + 1) || !is_rewritten_name(trees[name])) {
+    return {};
+  }
+  const bool args = name + 1 < trees.size() && trees[name + 1].is_group(Delimiter::Parenthesis);
+  if (name + (args ? 2 : 1) != trees.size()) return {};
+  Call call{trees[name], std::nullopt};
+  if (args) call.args = trees[name + 1];
   return call;
 }
 
@@ -168,208 +199,212 @@ Rewrite attribute_of(Call call, Span brackets) {
       expand::cfg_attr_meta(std::move(condition), std::move(parsed->then).take_tokens()), true);
 }
 
-Rewrite rewrite_of(const Group& brackets) {
-  std::optional<Call> call = library_call(brackets);
+// What becomes of the attribute with these brackets and contents.
+Rewrite rewrite_of(const std::vector<TokenTree>& contents, Span brackets) {
+  std::optional<Call> call = library_call(contents);
   if (!call) return foreign();
-  if (call->name.is_ident("attr")) return attribute_of(std::move(*call), brackets.span());
-  return selector(std::move(*call), brackets.span());
+  if (call->name.is_ident("attr")) return attribute_of(std::move(*call), brackets);
+  return selector(std::move(*call), brackets);
 }
 
-// One group of the item being walked, and what it becomes.
-struct Level {
-  Level(TokenStream stream, std::optional<Group> group)
-      : trees(std::move(stream).into_iter()), original(std::move(group)) {}
-
-  // The next tree, from the trees looked ahead at first.
-  std::optional<TokenTree> next() {
-    if (ahead_at < ahead.size()) return std::move(ahead[ahead_at++]);
-    ahead.clear();
-    ahead_at = 0;
-    return trees.next();
-  }
-  // The tree `n` places after the next one, left in place; nullptr past the end.
-  const TokenTree* peek(std::size_t n) {
-    while (ahead.size() - ahead_at <= n) {
-      std::optional<TokenTree> tree = trees.next();
-      if (!tree) return nullptr;
-      ahead.push_back(std::move(*tree));
-    }
-    return &ahead[ahead_at + n];
-  }
-
-  TokenStream::IntoIter trees;
-  std::vector<TokenTree> ahead;
-  std::size_t ahead_at = 0;
-  TokenStream out;
-  // The group itself, which goes back as it came while nothing in it changes; none for
-  // the item's own level.
-  std::optional<Group> original;
-  bool changed = false;
-  // A `#`, and a `!` after it, that may begin an attribute.
-  std::optional<Punct> hash;
-  std::optional<Punct> bang;
-};
-
-// Whether the node after an attribute, behind any further outer attributes, is a macro
-// call, `path!(..)`, `path![..]` or `path!{..}`: the compiler warns of a lint attribute
-// there as unused. A `macro_rules!` definition takes one.
-bool before_macro_call(Level& level) {
-  std::size_t at = 0;
-  while (level.peek(at) != nullptr && level.peek(at)->is_punct('#') &&
-         level.peek(at + 1) != nullptr && level.peek(at + 1)->is_group(Delimiter::Bracket)) {
+// Whether the node after the attribute, from `at` on behind any further outer attributes,
+// is a macro call, `path!(..)`, `path![..]` or `path!{..}`: the compiler warns of a lint
+// attribute there as unused. A `macro_rules!` definition takes one.
+bool before_macro_call(const std::vector<TokenTree>& trees, std::size_t at) {
+  while (at + 1 < trees.size() && trees[at].is_punct('#') &&
+         trees[at + 1].is_group(Delimiter::Bracket)) {
     at += 2;
   }
   bool named = false;
-  for (const TokenTree* tree = level.peek(at); tree != nullptr; tree = level.peek(++at)) {
-    if (tree->ident() != nullptr) {
+  for (; at < trees.size(); ++at) {
+    const TokenTree& tree = trees[at];
+    if (tree.ident() != nullptr) {
       named = true;
-    } else if (tree->is_punct('!')) {
-      const TokenTree* after = level.peek(at + 1);
-      return named && after != nullptr && after->group() != nullptr;
-    } else if (!tree->is_punct(':')) {
+    } else if (tree.is_punct('!')) {
+      return named && at + 1 < trees.size() && trees[at + 1].group() != nullptr;
+    } else if (!tree.is_punct(':')) {
       return false;
     }
   }
   return false;
 }
 
+// One group of the item being walked, and what it becomes. Its trees stay where the fetch
+// put them until something in it changes: a group with nothing rewritten in it goes back as
+// the tree it was, and only a changed level moves its trees into `out`, each once.
+struct Level {
+  explicit Level(std::vector<TokenTree> level) : trees(std::move(level)) {}
+
+  // Moves the trees not yet taken, up to `end`, into `out`, and passes over those up to
+  // `resume`, which the caller puts something else in place of.
+  void replace(std::size_t end, std::size_t resume) {
+    for (; kept < end; ++kept) out.push(std::move(trees[kept]));
+    kept = resume;
+    changed = true;
+  }
+
+  std::vector<TokenTree> trees;
+  // The tree to walk next.
+  std::size_t next = 0;
+  // The trees before this one are in `out`, or replaced there.
+  std::size_t kept = 0;
+  TokenStream out;
+  bool changed = false;
+};
+
+// Where an attribute stands: its `#`, whether a `!` follows, and the span of its brackets.
+struct Place {
+  std::size_t hash;
+  bool inner;
+  Span span;
+};
+
 class Walk {
  public:
-  explicit Walk(TokenStream item) { levels_.emplace_back(std::move(item), std::nullopt); }
+  // `mentions` is how often the item names the library, or NEVER when that is not known.
+  Walk(const TokenStream& item, std::size_t mentions) : unseen_(mentions) {
+    levels_.reserve(8);
+    levels_.emplace_back(trees_of(item));
+  }
 
   // The item rewritten, behind a `compile_error!` for each error found on the way.
   TokenStream run() && {
     for (;;) {
       Level& level = levels_.back();
-      std::optional<TokenTree> tree = level.next();
-      if (tree) {
-        step(std::move(*tree));
-        continue;
+      if (unseen_ != 0 && level.next < level.trees.size()) {
+        step(level);
+      } else if (levels_.size() > 1) {
+        leave();
+      } else {
+        break;
       }
-      flush(level);
-      if (levels_.size() == 1) break;
-      leave();
     }
+    Level& item = levels_.front();
+    item.replace(item.trees.size(), item.trees.size());
     TokenStream out;
     for (Error& error : errors_) out.extend(std::move(error).into_compile_error());
-    out.extend(std::move(levels_.front().out));
+    out.extend(std::move(item.out));
     return out;
   }
 
   void report(Error error) { errors_.push_back(std::move(error)); }
 
  private:
-  void step(TokenTree tree) {
-    Level& level = levels_.back();
-    if (level.hash) {
-      if (!level.bang && tree.is_punct('!')) {
-        level.bang = *tree.punct();
+  // Walks the next tree of `level`, the innermost; entering a group ends with `level`.
+  void step(Level& level) {
+    const std::size_t at = level.next++;
+    const TokenTree& tree = level.trees[at];
+    if (tree.is_punct('#')) {
+      const bool inner = at + 1 < level.trees.size() && level.trees[at + 1].is_punct('!');
+      const std::size_t brackets = at + (inner ? 2 : 1);
+      if (brackets < level.trees.size() && level.trees[brackets].is_group(Delimiter::Bracket)) {
+        attribute(level, Place{at, inner, level.trees[brackets].span()});
         return;
       }
-      if (tree.is_group(Delimiter::Bracket) && attribute(tree)) return;
-      flush(level);
     }
-    if (tree.is_punct('#')) {
-      level.hash = *tree.punct();
-    } else if (tree.group() != nullptr) {
-      enter(std::move(tree));
-    } else {
-      level.out.push(std::move(tree));
+    if (const Group* group = tree.group()) {
+      enter(trees_of(group->stream()));
+      return;
     }
+    if (const Ident* ident = tree.ident()) meet(occurrences(ident->text()));
+    if (const Literal* literal = tree.literal()) meet(occurrences(literal->text()));
   }
 
-  // Rewrites the attribute whose brackets these are, behind the pending `#` (and `!`);
-  // false when it is not the library's and is to be walked as any group.
-  bool attribute(const TokenTree& brackets) {
-    Rewrite rewrite = rewrite_of(*brackets.group());
-    if (rewrite.kind == Rewrite::Kind::Foreign) return false;
-    Level& level = levels_.back();
+  void enter(std::vector<TokenTree> trees) { levels_.emplace_back(std::move(trees)); }
+
+  // The library named this many times more. Once every name the item's text holds has been
+  // met, nothing after it can be an attribute to rewrite.
+  void meet(std::size_t names) {
+    if (unseen_ != NEVER) unseen_ -= names < unseen_ ? names : unseen_;
+  }
+
+  // Rewrites the attribute at `place` when it is the library's; any other is walked on,
+  // into its brackets, whose contents were fetched to tell. Ends with `level`.
+  void attribute(Level& level, const Place& place) {
+    const std::size_t at = place.hash + (place.inner ? 2 : 1);
+    level.next = at + 1;
+    std::vector<TokenTree> contents = trees_of(level.trees[at].group()->stream());
+    Rewrite rewrite = rewrite_of(contents, place.span);
     // The item's own level is no group.
-    if (levels_.size() - 1 > static_cast<std::size_t>(MAX_DEPTH)) {
-      report(Error::at(brackets.span(), depth_message()));
-      return false;
+    const bool deep = levels_.size() - 1 > static_cast<std::size_t>(MAX_DEPTH);
+    if (rewrite.kind != Rewrite::Kind::Foreign && deep)
+      report(Error::at(place.span, depth_message()));
+    if (rewrite.kind == Rewrite::Kind::Foreign || deep) {
+      enter(std::move(contents));
+      return;
     }
-    if (rewrite.kind == Rewrite::Kind::Failed) report(std::move(*rewrite.error));
-    if (rewrite.kind == Rewrite::Kind::Replaced) {
-      std::vector<TokenStream> metas;
-      metas.push_back(std::move(rewrite.meta));
-      if (rewrite.kept && !before_macro_call(level)) {
-        metas.push_back(TokenStream::from_literal("allow(clippy::incompatible_msrv)"));
-      }
-      put(level, std::move(metas), brackets);
-    }
-    level.hash.reset();
-    level.bang.reset();
-    level.changed = true;
-    return true;
-  }
-
-  // The attributes with these metas in place of one, the first behind the user's own `#`
-  // (and `!`), so that an inner attribute stays inner. What is made has the span of the
-  // replaced brackets, so that what the compiler says of an attribute points at the user's;
-  // what the library writes inside them is text for the compiler to lex.
-  static void put(Level& level, std::vector<TokenStream> metas, const TokenTree& brackets) {
-    const Span span = brackets.span();
-    const bool inner = level.bang.has_value();
-    for (TokenStream& meta : metas) {
-      const Spacing spacing = inner ? Spacing::Joint : Spacing::Alone;
-      level.out.push(level.hash ? TokenTree(*level.hash) : Punct('#', spacing, span, 0));
-      level.hash.reset();
-      if (inner) {
-        level.out.push(level.bang ? TokenTree(*level.bang) : Punct('!', Spacing::Alone, span, 0));
-      }
-      level.bang.reset();
-      level.out.push(Group(Delimiter::Bracket, std::move(meta), span, 0));
+    meet(1);
+    const bool lint = rewrite.kept && !before_macro_call(level.trees, at + 1);
+    level.replace(place.hash, at + 1);
+    switch (rewrite.kind) {
+      case Rewrite::Kind::Replaced:
+        put(level, place, true, std::move(rewrite.meta));
+        if (lint) {
+          put(level, place, false, TokenStream::from_literal("allow(clippy::incompatible_msrv)"));
+        }
+        break;
+      case Rewrite::Kind::Failed: report(std::move(*rewrite.error)); break;
+      case Rewrite::Kind::Removed:
+      case Rewrite::Kind::Foreign: break;
     }
   }
 
-  static void flush(Level& level) {
-    if (level.hash) level.out.push(*level.hash);
-    if (level.bang) level.out.push(*level.bang);
-    level.hash.reset();
-    level.bang.reset();
+  // `#[meta]`, or `#![meta]` in the place of an inner attribute, where the attribute at
+  // `place` stood: the `first` behind the user's own `#` (and `!`), any after it made with
+  // the span of the replaced brackets, as its brackets are, so that what the compiler says
+  // of an attribute points at the user's. What the library writes inside them is text for
+  // the compiler to lex.
+  static void put(Level& level, const Place& place, bool first, TokenStream meta) {
+    const Span span = place.span;
+    const Spacing spacing = place.inner ? Spacing::Joint : Spacing::Alone;
+    level.out.push(first ? std::move(level.trees[place.hash])
+                         : TokenTree(Punct('#', spacing, span, 0)));
+    if (place.inner) {
+      level.out.push(first ? std::move(level.trees[place.hash + 1])
+                           : TokenTree(Punct('!', Spacing::Alone, span, 0)));
+    }
+    level.out.push(Group(Delimiter::Bracket, std::move(meta), span, 0));
   }
 
-  void enter(TokenTree tree) {
-    Group& group = *tree.group();
-    TokenStream contents = group.stream();
-    levels_.emplace_back(std::move(contents), std::move(group));
-  }
-
-  // Ends the innermost level: its group goes to the level around it as it came, or made
+  // Ends the innermost level: its group stays in the level around it as it came, or is made
   // anew with its span when something in it changed.
   void leave() {
     Level done = std::move(levels_.back());
     levels_.pop_back();
+    if (!done.changed) return;
+    done.replace(done.trees.size(), done.trees.size());
     Level& outer = levels_.back();
-    if (!done.changed) {
-      outer.out.push(std::move(*done.original));
-      return;
-    }
-    const Group& group = *done.original;
-    outer.out.push(Group(group.delimiter(), std::move(done.out), group.span(), 0));
-    outer.changed = true;
+    const std::size_t at = outer.next - 1;
+    const Group& group = *outer.trees[at].group();
+    const Delimiter delimiter = group.delimiter();
+    const Span span = group.span();
+    outer.replace(at, at + 1);
+    outer.out.push(Group(delimiter, std::move(done.out), span, 0));
   }
 
   std::vector<Level> levels_;
   std::vector<Error> errors_;
+  std::size_t unseen_;
 };
 
-// Whether the item may hold an attribute to rewrite, from its text as the compiler prints
-// it: each names the library by an identifier, which the compiler prints as written (a raw
-// one with its `r#`), inside the invisible groups of `macro_rules!` fragments too. The name
-// in a literal or a doc comment only costs the walk, as does an item with no such text.
-bool may_name_library(const TokenStream& item) {
+// How often the item's text, as the compiler prints it, names the library; NEVER when the
+// source does not print. Each attribute to rewrite names it by an identifier, which the
+// compiler prints as written (a raw one with its `r#`), inside the invisible groups of
+// `macro_rules!` fragments too, and prints each token whole, so the walk meets the name in
+// the identifiers and literals it reads no more often than the text holds it. The name in
+// a literal or a doc comment only costs the walk.
+std::size_t mentions_of(const TokenStream& item) {
   const std::optional<std::string> text = item.to_string();
-  return !text || text->find(LIBRARY) != std::string::npos;
+  return text ? occurrences(*text) : NEVER;
 }
 
 }  // namespace
 
 TokenStream expand(TokenStream args, TokenStream item) {
+  const std::size_t mentions = args.is_empty() ? mentions_of(item) : NEVER;
   // Most items hold nothing to rewrite: such an item goes back as it came, never fetched.
-  if (args.is_empty() && !may_name_library(item)) return item;
-  Walk walk(std::move(item));
+  if (mentions == 0) return item;
+  Walk walk(item, mentions);
   TokenStream::IntoIter given = std::move(args).into_iter();
   if (std::optional<TokenTree> first = given.next()) {
     Span last = first->span();

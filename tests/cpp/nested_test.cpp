@@ -245,6 +245,23 @@ TEST(NestedTrees, OnlyTheGroupsAroundARewriteAreMadeAnew) {
             normalized("fn f() { (a, b); { " + std::string(DROP) + " x; } [c] }"));
 }
 
+// The printed text names the library twice, in the doc comment and in the attribute: once
+// the walk has met both, it reads nothing more.
+TEST(NestedTrees, NothingIsFetchedAfterTheLastNameTheTextHolds) {
+  Host host;
+  const fake::Output out = host.run(
+      "/// Not an epochsentry attribute.\n"
+      "fn f() { (a); #[epochsentry::before(1.0)] x; (b); { [c] } }");
+  EXPECT_EQ(text::print(out.stream),
+            normalized("#[doc = \" Not an epochsentry attribute.\"] fn f() { (a); " +
+                       std::string(DROP) + " x; (b); { [c] } }"));
+  // The item, the doc comment's brackets, the body, `(a)`, the attribute's brackets and its
+  // `(1.0)`; not `(b)`, `{ [c] }` or `[c]`, which go back as they came.
+  int fetched = 0;
+  for (int times : host.compiler.fetches()) fetched += times;
+  EXPECT_EQ(fetched, 6);
+}
+
 // A chain of braces `depth` deep, fetched level by level, with `leaf` at the bottom.
 class Chain : public proc_macro::Source {
  public:
