@@ -146,15 +146,18 @@ void check_field(const TokenStream& input, std::set<std::uint32_t> spans) {
   const bool fails = cfg.size() == 1 && cfg[0].is_ident("false");
   const Trees body = trees(out.rest[1].group()->stream());
   const Trees meta = trees(body.at(1).group()->stream());
+  if (holds) {
+    require(body.size() == 3 && meta.at(0).is_ident("allow"),
+            "a field whose selector holds is kept behind the allow prefix alone", seen);
+    return;
+  }
   const Trees condition = trees(meta.at(1).group()->stream());
-  const bool decided = !condition.empty() && condition.size() == 2 &&
-                       (condition[0].is_ident("all") || condition[0].is_ident("any")) &&
+  const bool decided = condition.size() == 2 && condition[0].is_ident("any") &&
                        trees(condition[1].group()->stream()).empty();
-  require(meta[0].is_ident("cfg") && decided == (holds || fails) &&
-              (!decided || condition[0].is_ident(holds ? "all" : "any")),
-          "a field is kept, dropped or left to a predicate as `cfg!` of its selector says", seen);
+  require(meta[0].is_ident("cfg") && decided == fails,
+          "a field is dropped or left to a predicate as `cfg!` of its selector says", seen);
   require(body.size() == (fails ? 3u : 5u),
-          "a field that may be kept has the allow prefix, a dropped one not", seen);
+          "a field left to a predicate has the allow prefix, a dropped one not", seen);
 }
 
 void test_one(const std::uint8_t* data, std::size_t size) {

@@ -284,13 +284,14 @@
 //! later attributes, inner attributes, bodies, `macro_rules!` definitions and macro
 //! arguments inside it), each `#[epochsentry::NAME(..)]` and `#[::epochsentry::NAME(..)]`:
 //!
-//! - a selector attribute becomes `#[cfg(all())]` when its selector holds and
-//!   `#[cfg(any())]` when it does not, `#[cfg(P)]` when a `cfg(P)` leaf is left to decide,
-//!   so the compiler keeps or removes the node by its own rules;
+//! - a selector attribute becomes the allow prefix alone when its selector holds (the node
+//!   stays as it is), `#[cfg(any())]` when it does not, `#[cfg(P)]` when a `cfg(P)` leaf is
+//!   left to decide, so the compiler keeps or removes the node by its own rules;
 //! - `attr(selector, attributes)` becomes `#[cfg_attr(all(), attributes)]`, or nothing, or
 //!   `#[cfg_attr(P, attributes)]`, so it works for a derive's helper attributes on fields;
 //! - a node that may be kept carries the allow prefix as well, except a macro call, on
-//!   which the compiler warns of a lint attribute as unused;
+//!   which the compiler warns of a lint attribute as unused, and where a selector that
+//!   holds becomes `#[cfg(all())]`;
 //! - `attr(selector, const)`, `cfg!`, `cfg_select!` and every other attribute stay as they
 //!   are: the compiler runs `attr` on the function it stands on.
 //!
@@ -303,7 +304,9 @@
 //!
 //! An item whose text, as the compiler prints it, does not hold the word `epochsentry` has
 //! nothing to rewrite: `nested` asks for that text once and hands the item back unread, at
-//! about the cost of an attribute macro that returns its item.
+//! about the cost of an attribute macro that returns its item. In an item that does hold it,
+//! the walk stops reading once it has met the word as often as the text holds it, and what
+//! follows goes back unread.
 //!
 //! Put `nested` above `#[derive(..)]`: attributes run in the order they are written, and a
 //! derive works on the item as it finds it, so under `nested` it sees the fields that are

@@ -32,6 +32,8 @@ using proc_macro::TokenTree;
 
 // The name by which every attribute rewritten here is written.
 constexpr std::string_view LIBRARY = "epochsentry";
+// The allow prefix, on a node that may be kept.
+constexpr char ALLOW[] = "allow(clippy::incompatible_msrv)";
 // How often an item names the library when its text is not known.
 constexpr std::size_t NEVER = SIZE_MAX;
 
@@ -139,7 +141,8 @@ bool is_const_form(const Group& args) {
 
 // What becomes of one attribute.
 struct Rewrite {
-  enum class Kind : std::uint8_t { Foreign, Replaced, Removed, Failed };
+  // `Kept`: a selector that holds, whose node stays as it is.
+  enum class Kind : std::uint8_t { Foreign, Kept, Replaced, Removed, Failed };
   Kind kind;
   // For `Replaced`, the meta of the attribute put in its place, and whether the node may be
   // kept, which earns it the allow prefix.
@@ -150,6 +153,7 @@ struct Rewrite {
 };
 
 Rewrite foreign() { return {Rewrite::Kind::Foreign, {}, false, std::nullopt}; }
+Rewrite kept() { return {Rewrite::Kind::Kept, {}, true, std::nullopt}; }
 Rewrite removed() { return {Rewrite::Kind::Removed, {}, false, std::nullopt}; }
 Rewrite failed(Error error) { return {Rewrite::Kind::Failed, {}, false, std::move(error)}; }
 Rewrite replaced(TokenStream meta, bool kept) {
@@ -177,7 +181,7 @@ Rewrite selector(Call call, Span brackets) {
   Result<Condition> condition = expand::selector_condition(std::move(stream));
   if (!condition) return failed(located(std::move(condition).error(), brackets));
   switch (condition->kind) {
-    case Condition::Kind::Holds: return replaced(TokenStream::from_literal("cfg(all())"), true);
+    case Condition::Kind::Holds: return kept();
     case Condition::Kind::Fails: return replaced(TokenStream::from_literal("cfg(any())"), false);
     case Condition::Kind::Predicate: break;
   }
@@ -337,10 +341,18 @@ class Walk {
     const bool lint = rewrite.kept && !before_macro_call(level.trees, at + 1);
     level.replace(place.hash, at + 1);
     switch (rewrite.kind) {
+      case Rewrite::Kind::Kept:
+        // A node that stays needs no `cfg(all())` in front of it, only the allow prefix; where
+        // no lint attribute may stand, `#[cfg(all())]` still takes the attribute's place, so
+        // that the compiler accepts or refuses an attribute there as on every compiler.
+        put(level, place, true,
+            lint ? TokenStream::from_literal(ALLOW)
+                 : TokenStream::from_literal("cfg(all())"));
+        break;
       case Rewrite::Kind::Replaced:
         put(level, place, true, std::move(rewrite.meta));
         if (lint) {
-          put(level, place, false, TokenStream::from_literal("allow(clippy::incompatible_msrv)"));
+          put(level, place, false, TokenStream::from_literal(ALLOW));
         }
         break;
       case Rewrite::Kind::Failed: report(std::move(*rewrite.error)); break;

@@ -18,9 +18,10 @@ constexpr int MAX_DEPTH = 256;
 std::string depth_message();
 
 // The item with every `#[epochsentry::NAME(..)]` and `#[::epochsentry::NAME(..)]` inside it
-// rewritten: a selector attribute into `#[cfg(all())]`, `#[cfg(any())]` or, left to a `cfg`
-// predicate, `#[cfg(P)]`; `attr(SEL, ATTRS)` into `#[cfg_attr(all(), ATTRS)]`, nothing, or
-// `#[cfg_attr(P, ATTRS)]`; a node that may be kept behind the allow prefix. Each
+// rewritten: a selector attribute that holds into the allow prefix (`#[cfg(all())]` before a
+// macro call, which takes no lint attribute), one that fails into `#[cfg(any())]`, and one
+// left to a `cfg` predicate into `#[cfg(P)]` and the allow prefix; `attr(SEL, ATTRS)` into
+// `#[cfg_attr(all(), ATTRS)]`, nothing, or `#[cfg_attr(P, ATTRS)]`, with the prefix. Each
 // malformed attribute is dropped and reported by a `compile_error!` before the item; every
 // group that holds nothing to rewrite goes back as the compiler's own tree, and an item whose
 // printed text does not name the library goes back unread. `args` must be empty.

@@ -31,7 +31,7 @@ using proc_macro::Span;
 using proc_macro::TokenStream;
 using proc_macro::TokenTree;
 
-constexpr const char* KEEP = "#[cfg(all())] #[allow(clippy::incompatible_msrv)]";
+constexpr const char* KEEP = "#[allow(clippy::incompatible_msrv)]";
 constexpr const char* DROP = "#[cfg(any())]";
 
 std::string kept(const std::string& node) { return std::string(KEEP) + " " + node; }
@@ -99,8 +99,7 @@ TEST(Nested, RewritesTheLibrarysAttributesWhereverTheyStand) {
       // The item's own later attributes, inner attributes, and every depth: blocks,
       // closures, `macro_rules!` bodies, macro arguments.
       {"#[epochsentry::before(1.0)] fn f() {}", std::string(DROP) + " fn f() {}"},
-      {"fn f() { #![epochsentry::since(1.0)] }",
-       "fn f() { #![cfg(all())] #![allow(clippy::incompatible_msrv)] }"},
+      {"fn f() { #![epochsentry::since(1.0)] }", "fn f() { #![allow(clippy::incompatible_msrv)] }"},
       {"mod m { fn f() { let c = |#[epochsentry::before(1.0)] a: u8| (a); } }",
        "mod m { fn f() { let c = |" + std::string(DROP) + " a: u8| (a); } }"},
       {"macro_rules! m { () => { #[epochsentry::since(1.0)] fn made() {} }; }",
@@ -151,13 +150,14 @@ TEST(Nested, LeavesEveryOtherAttributeAsItIs) {
 }
 
 // The made attributes carry the span of the brackets they replace, so that the compiler's
-// own complaints about them point at the user's attribute; the user's `#` stays, and the
-// metas are at the call site (`@`).
+// own complaints about them point at the user's attribute; the user's `#` stays, and what the
+// metas add to the user's predicate is at the call site (`@`).
 TEST(Nested, MadeAttributesCarryTheSpanOfTheReplacedBrackets) {
-  const Expanded out = run("", "S { #[epochsentry::since(1.0)] a }");
-  const std::string b = "[epochsentry::since(1.0)]";
-  EXPECT_EQ(fixture::spans(out.stream, out.map), "S { #[epochsentry::since(1.0)] a } # " + b +
-                                                     " @ @ @ @ " + b + " " + b + " @ @ @ @ @ @ a");
+  const Expanded out = run("", "S { #[epochsentry::any(cfg(unix), before(1.0))] a }");
+  const std::string b = "[epochsentry::any(cfg(unix), before(1.0))]";
+  EXPECT_EQ(fixture::spans(out.stream, out.map),
+            "S { #[epochsentry::any(cfg(unix), before(1.0))] a } # " + b + " @ @ unix " + b + " " +
+                b + " @ @ @ @ @ @ a");
 }
 
 class NestedErrors : public testing::Test {
