@@ -267,7 +267,7 @@ class Suite:
         self.checked("5", f"the identity floor's `nested` on each of the {crates.MANY_ITEMS:,} "
                      "structs written with `#[cfg]`, against the same without it", pair, None)
         # What the allow prefix on each kept field costs the compiler, with no macro at all.
-        kept = crates.nested_structs("#[cfg(all())] #[allow(clippy::incompatible_msrv)]",
+        kept = crates.nested_structs("#[cfg_attr(clippy, allow(clippy::incompatible_msrv))]",
                                      "#[cfg(any())]")
         pair = crates.write_expanded_pair(self.work, "expanded-nested", kept, floor)
         self.checked("5", f"no macro, the {crates.MANY_ITEMS:,} structs as `nested` writes them "

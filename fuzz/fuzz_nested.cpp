@@ -147,7 +147,7 @@ void check_field(const TokenStream& input, std::set<std::uint32_t> spans) {
   const Trees body = trees(out.rest[1].group()->stream());
   const Trees meta = trees(body.at(1).group()->stream());
   if (holds) {
-    require(body.size() == 3 && meta.at(0).is_ident("allow"),
+    require(body.size() == 3 && meta.at(0).is_ident("cfg_attr"),
             "a field whose selector holds is kept behind the allow prefix alone", seen);
     return;
   }

@@ -338,7 +338,9 @@
 //! exists only on compilers that have 1.84's APIs, so the lint would be wrong there, and
 //! epochsentry puts `#[allow(clippy::incompatible_msrv)]` in front of every item it emits
 //! after a true selector. The lint keeps firing on your unguarded uses, and the allow does
-//! nothing when clippy does not run.
+//! nothing when clippy does not run. `nested` writes it as
+//! `#[cfg_attr(clippy, allow(clippy::incompatible_msrv))]`, so that rustc, which looks the
+//! lint's name up at every `allow` it reads, drops it unread on the many nodes it marks.
 //!
 //! # Errors
 //!

@@ -32,8 +32,10 @@ using proc_macro::TokenTree;
 
 // The name by which every attribute rewritten here is written.
 constexpr std::string_view LIBRARY = "epochsentry";
-// The allow prefix, on a node that may be kept.
-constexpr char ALLOW[] = "allow(clippy::incompatible_msrv)";
+// The allow prefix, on a node that may be kept, for clippy alone: rustc looks up the name
+// of a tool lint at every `allow` that names one, which costs a field more than all the
+// rest of its rewrite, and the lint is clippy's.
+constexpr char ALLOW[] = "cfg_attr(clippy, allow(clippy::incompatible_msrv))";
 // How often an item names the library when its text is not known.
 constexpr std::size_t NEVER = SIZE_MAX;
 
@@ -346,8 +348,7 @@ class Walk {
         // no lint attribute may stand, `#[cfg(all())]` still takes the attribute's place, so
         // that the compiler accepts or refuses an attribute there as on every compiler.
         put(level, place, true,
-            lint ? TokenStream::from_literal(ALLOW)
-                 : TokenStream::from_literal("cfg(all())"));
+            lint ? TokenStream::from_literal(ALLOW) : TokenStream::from_literal("cfg(all())"));
         break;
       case Rewrite::Kind::Replaced:
         put(level, place, true, std::move(rewrite.meta));

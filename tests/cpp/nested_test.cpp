@@ -31,7 +31,7 @@ using proc_macro::Span;
 using proc_macro::TokenStream;
 using proc_macro::TokenTree;
 
-constexpr const char* KEEP = "#[allow(clippy::incompatible_msrv)]";
+constexpr const char* KEEP = "#[cfg_attr(clippy, allow(clippy::incompatible_msrv))]";
 constexpr const char* DROP = "#[cfg(any())]";
 
 std::string kept(const std::string& node) { return std::string(KEEP) + " " + node; }
@@ -79,8 +79,7 @@ TEST(Nested, RewritesTheLibrarysAttributesWhereverTheyStand) {
        "fn f(x: u8) { match x { " + kept("0 => {} _ => {} } }")},
       // `attr` becomes `cfg_attr` or nothing; its `const` form stays for the `attr` macro.
       {"struct S { #[epochsentry::attr(since(1.0), serde(default), doc(hidden))] a: u8 }",
-       "struct S { #[cfg_attr(all(), serde(default), doc(hidden))] "
-       "#[allow(clippy::incompatible_msrv)] a: u8 }"},
+       "struct S { #[cfg_attr(all(), serde(default), doc(hidden))] " + kept("a: u8 }")},
       {"struct S { #[epochsentry::attr(before(1.0), serde(default))] a: u8 }",
        "struct S { a: u8 }"},
       {"impl S { #[epochsentry::attr(since(1.0), const)] fn f() {} }",
@@ -89,17 +88,17 @@ TEST(Nested, RewritesTheLibrarysAttributesWhereverTheyStand) {
        "impl S { #[epochsentry::attr(bogus, const)] fn f() {} }"},
       // A `cfg` leaf the version leaves leave undecided goes to the compiler.
       {"struct S { #[epochsentry::any(cfg(unix), before(1.0))] a: u8 }",
-       "struct S { #[cfg(unix)] #[allow(clippy::incompatible_msrv)] a: u8 }"},
+       "struct S { #[cfg(unix)] " + kept("a: u8 }")},
       {"struct S { #[epochsentry::all(cfg(unix), before(1.0))] a: u8 }",
        "struct S { " + std::string(DROP) + " a: u8 }"},
       {"struct S { #[epochsentry::attr(all(since(1.0), cfg(feature = \"x\")), serde(default))] a: "
        "u8 }",
-       "struct S { #[cfg_attr(feature = \"x\", serde(default))] "
-       "#[allow(clippy::incompatible_msrv)] a: u8 }"},
+       "struct S { #[cfg_attr(feature = \"x\", serde(default))] " + kept("a: u8 }")},
       // The item's own later attributes, inner attributes, and every depth: blocks,
       // closures, `macro_rules!` bodies, macro arguments.
       {"#[epochsentry::before(1.0)] fn f() {}", std::string(DROP) + " fn f() {}"},
-      {"fn f() { #![epochsentry::since(1.0)] }", "fn f() { #![allow(clippy::incompatible_msrv)] }"},
+      {"fn f() { #![epochsentry::since(1.0)] }",
+       "fn f() { #![cfg_attr(clippy, allow(clippy::incompatible_msrv))] }"},
       {"mod m { fn f() { let c = |#[epochsentry::before(1.0)] a: u8| (a); } }",
        "mod m { fn f() { let c = |" + std::string(DROP) + " a: u8| (a); } }"},
       {"macro_rules! m { () => { #[epochsentry::since(1.0)] fn made() {} }; }",
@@ -157,7 +156,7 @@ TEST(Nested, MadeAttributesCarryTheSpanOfTheReplacedBrackets) {
   const std::string b = "[epochsentry::any(cfg(unix), before(1.0))]";
   EXPECT_EQ(fixture::spans(out.stream, out.map),
             "S { #[epochsentry::any(cfg(unix), before(1.0))] a } # " + b + " @ @ unix " + b + " " +
-                b + " @ @ @ @ @ @ a");
+                b + " @ @ @ @ @ @ @ @ @ @ a");
 }
 
 class NestedErrors : public testing::Test {
