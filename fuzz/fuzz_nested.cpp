@@ -151,10 +151,11 @@ void check_field(const TokenStream& input, std::set<std::uint32_t> spans) {
             "a field whose selector holds is kept behind the allow prefix alone", seen);
     return;
   }
+  // A predicate left to the compiler is the user's, which may itself read `any()`.
   const Trees condition = trees(meta.at(1).group()->stream());
-  const bool decided = condition.size() == 2 && condition[0].is_ident("any") &&
+  const bool dropped = condition.size() == 2 && condition[0].is_ident("any") &&
                        trees(condition[1].group()->stream()).empty();
-  require(meta[0].is_ident("cfg") && decided == fails,
+  require(meta[0].is_ident("cfg") && (!fails || dropped),
           "a field is dropped or left to a predicate as `cfg!` of its selector says", seen);
   require(body.size() == (fails ? 3u : 5u),
           "a field left to a predicate has the allow prefix, a dropped one not", seen);
