@@ -3,6 +3,7 @@ builds, and the C++ compile of the core alone, as the build script runs it and a
 translation unit."""
 
 import json
+import resource
 import shlex
 import shutil
 import subprocess
@@ -117,6 +118,26 @@ def timed(steps: List[List[List[str]]], cwd: Path, runs: int) -> List[float]:
     return figures
 
 
+def cpu_seconds(command: List[str], cwd: Path) -> float:
+    """The processor time (user and system) of a command and the processes it starts."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    subprocess.run(command, cwd=cwd, check=True, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+
+
+def unit_costs(compiles: List[List[str]], cwd: Path, runs: int) -> str:
+    """Each unit's compile alone, its median processor time over the runs: the build script
+    waits for the costliest, which a busy machine disturbs less than wall times."""
+    costs = []
+    for command in compiles:
+        figures = [cpu_seconds(command, cwd) for _ in range(runs)]
+        costs.append(measure.summary(figures).median)
+    units = ", ".join(f"{cost:.2f}" for cost in costs)
+    return f"{units} s (the costliest {max(costs):.2f} s, all {sum(costs):.2f} s)"
+
+
 def spread(figures: List[float]) -> str:
     value = measure.summary(figures)
     return (f"{value.median:.2f} s [{value.low:.2f}, {value.high:.2f}] over {len(figures)} "
@@ -137,6 +158,7 @@ def cxx_lines(suite, side: Path, repo: Path) -> List[str]:
             f"- as the build script compiles it ({len(compiles)} translation "
             f"unit{'s at once' if len(compiles) > 1 else ''}, then the archive): "
             f"{spread(timed([compiles, *archive], repo, suite.runs))}",
+            f"- each unit alone, processor time: {unit_costs(compiles, repo, suite.runs)}",
             f"- as one translation unit: {spread(timed([[whole]], repo, suite.runs))}",
             f"- a compile: `{' '.join(compiles[0][1:])}`",
         ]
