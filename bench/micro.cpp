@@ -75,6 +75,10 @@ void register_all() {
                                "since(1.0), const", ITEM);
   benchmark::RegisterBenchmark("invocation/cfg!(since(1.0))", Invocation, Macro::Cfg, "since(1.0)",
                                "");
+  benchmark::RegisterBenchmark("invocation/cfg_select! (two arms)", Invocation, Macro::CfgSelect,
+                               "since(1.0) => { x.wrapping_mul(3) } _ => { x }", "");
+  benchmark::RegisterBenchmark("invocation/any(cfg(feature = \"x\"), since(1.0))", Invocation,
+                               Macro::Any, "cfg(feature = \"x\"), since(1.0)", ITEM);
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "iter.hpp"
-#include "token.hpp"
 
 namespace epochsentry::constfn {
 
@@ -50,9 +49,9 @@ QualifierRank rank_of(const TokenTree& tree, QualifierRank current) {
 
 QualifierRank from_ident(const Ident& ident) {
   const std::string_view text = ident.text();
-  if (token::is_word(text, "async")) return QualifierRank::Async;
-  if (token::is_word(text, "unsafe")) return QualifierRank::Unsafe;
-  if (token::is_word(text, "extern")) return QualifierRank::Extern;
+  if (text == "async") return QualifierRank::Async;
+  if (text == "unsafe") return QualifierRank::Unsafe;
+  if (text == "extern") return QualifierRank::Extern;
   return QualifierRank::None;
 }
 

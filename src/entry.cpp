@@ -11,7 +11,6 @@
 #include "nested.hpp"
 #include "result.hpp"
 #include "select.hpp"
-#include "token.hpp"
 
 namespace epochsentry::entry {
 
@@ -136,8 +135,10 @@ const Registration& registration(Macro macro) { return REGISTRY[static_cast<std:
 std::string_view name(Macro macro) { return registration(macro).name; }
 
 std::optional<Macro> named(std::string_view name) {
+  // Unoptimised, each `==` is a few calls; the lengths, compared in place, pass over most names.
   for (Macro macro : MACROS) {
-    if (token::is_word(registration(macro).name, name)) return macro;
+    const std::string_view registered = registration(macro).name;
+    if (registered.size() == name.size() && registered == name) return macro;
   }
   return std::nullopt;
 }

@@ -62,11 +62,12 @@ constexpr bool words_follow_keywords() {
 }
 static_assert(words_follow_keywords(), "a `Word` for each keyword, in the order of KEYWORDS");
 
+// Unoptimised, each `==` is a few calls; the lengths, compared in place, pass over most words.
 Word word_of(std::string_view text) {
   for (std::size_t i = 0; i < std::size(KEYWORDS); ++i) {
-    if (token::is_word(text, KEYWORDS[i])) return static_cast<Word>(i);
+    if (text.size() == KEYWORDS[i].size() && text == KEYWORDS[i]) return static_cast<Word>(i);
   }
-  return token::is_word(text, "cfg") ? Word::Cfg : Word::Other;
+  return text == "cfg" ? Word::Cfg : Word::Other;
 }
 
 // `stable` and `nightly` without an argument.
@@ -76,8 +77,10 @@ Expr alone(Word word) { return word == Word::Stable ? Expr::stable() : Expr::nig
 template <typename T>
 using Reader = Result<T> (*)(Group group, Cursor& cursor);
 
+// The group is taken by reference here and in `parse_argument`, which hand it on: unoptimised,
+// every move of a group is a call.
 template <typename T>
-Result<Expr> read_argument(Group group, Reader<T> read, Expr (*make)(T)) {
+Result<Expr> read_argument(Group&& group, Reader<T> read, Expr (*make)(T)) {
   Cursor inner(group.stream());
   Result<T> value = read(std::move(group), inner);
   if (!value) return std::move(value).error();
@@ -135,7 +138,7 @@ Result<Expr> parse_cfg(Group group) {
 
 // The selector that `word` starts, given the parenthesized group after it; never for
 // `beta`, which takes none.
-Result<Expr> parse_argument(Word word, Group group, int depth) {
+Result<Expr> parse_argument(Word word, Group&& group, int depth) {
   switch (word) {
     case Word::Stable: return read_argument(std::move(group), release::parse, Expr::stable_of);
     case Word::Nightly: return read_argument(std::move(group), date::parse, Expr::nightly_of);
