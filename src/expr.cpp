@@ -70,6 +70,9 @@ Word word_of(std::string_view text) {
   return text == "cfg" ? Word::Cfg : Word::Other;
 }
 
+// Every word that starts a selector takes a parenthesized group but `beta`.
+bool takes_group(Word word) { return word != Word::Beta && word != Word::Other; }
+
 // `stable` and `nightly` without an argument.
 Expr alone(Word word) { return word == Word::Stable ? Expr::stable() : Expr::nightly(); }
 
@@ -209,12 +212,18 @@ std::string nesting_message() {
 
 Result<Expr> parse(Cursor& cursor) { return parse_at(cursor, 0); }
 
+bool takes_group(std::string_view keyword) { return takes_group(word_of(keyword)); }
+
+Result<Expr> parse_call(std::string_view keyword, Group group) {
+  return parse_argument(word_of(keyword), std::move(group), 0);
+}
+
 Result<Expr> parse_attribute(std::string_view name, TokenStream args) {
   const Word word = word_of(name);
   const bool bare = args.is_empty();
   if (bare && (word == Word::Stable || word == Word::Nightly)) return alone(word);
   if (bare && word == Word::Beta) return Expr::beta();
-  if (!bare && word != Word::Beta && word != Word::Other) {
+  if (!bare && takes_group(word)) {
     return parse_argument(word, Group(Delimiter::Parenthesis, std::move(args)), 0);
   }
   // What is left fails: read as the stream written out, for the same error. The name is a

@@ -117,6 +117,12 @@ std::string nesting_message();
 
 // Reads exactly one selector; what follows it is left in the cursor.
 Result<Expr> parse(Cursor& cursor);
+// Whether `keyword` starts a selector that takes a parenthesized group: every word that starts
+// a selector but `beta`.
+bool takes_group(std::string_view keyword);
+// `keyword(..)`, read from the keyword and the parenthesized group after it as `parse` reads
+// them, for a keyword that takes a group.
+Result<Expr> parse_call(std::string_view keyword, proc_macro::Group group);
 // The selector of the selector attribute called `name`: `name(args)`, or `name` alone for
 // empty `args`, read as that stream would be, without writing it out where it parses.
 Result<Expr> parse_attribute(std::string_view name, proc_macro::TokenStream args);

@@ -93,6 +93,19 @@ Error at_arrow(const Run& run, std::string message) {
 // through the cursor, as `cfg!` reads it; an empty one is reported at the arrow it should
 // stand before.
 Result<Arm> parse_selector(Run& head) {
+  // A lone `_`, the usual last arm, is read without a stream and a cursor made for it.
+  if (head.has_arrow && head.trees.size() == 1 && head.trees.front().is_ident("_")) {
+    return Arm{Expr::all({}), true, TokenStream()};
+  }
+  // So is a keyword and its group, the usual selector.
+  if (head.has_arrow && head.trees.size() == 2 && head.trees[1].is_group(Delimiter::Parenthesis)) {
+    const proc_macro::Ident* keyword = head.trees[0].ident();
+    if (keyword != nullptr && expr::takes_group(keyword->text())) {
+      Result<Expr> selector = expr::parse_call(keyword->text(), std::move(*head.trees[1].group()));
+      if (!selector) return std::move(selector).error();
+      return Arm{std::move(selector).value(), false, TokenStream()};
+    }
+  }
   Cursor cursor(stream_of(head.trees, 0, head.trees.size()));
   const TokenTree* first = cursor.peek();
   if (first == nullptr && head.has_arrow) return at_arrow(head, expr::keyword_list_message());

@@ -110,6 +110,9 @@ TEST(SelectArms, EachFaultIsReportedAtItsTokens) {
       {"stable beta => a", {"expected `=>`", "beta", "beta"}},
       {"stable, beta => a", {"expected `=>`", ",", ","}},
       {"_ _ => a", {"expected `=>`", "_", "_"}},
+      // A keyword and a group, read without a cursor where the keyword takes one.
+      {"beta(x) => a", {"expected `=>`", "(x)", "(x)"}},
+      {"Since(1.0) => a", {KEYWORDS, "Since", "Since"}},
       {"stable = > a", {"expected `=>`", "=", "="}},
       {"stable =>", {"expected arm body after `=>`", "=", ">"}},
       {"stable => , _ => a", {"expected arm body after `=>`", "=", ">"}},
