@@ -170,9 +170,10 @@ fn registered_macros(list: &Path) -> String {
 }
 
 /// The C++ enums whose values cross the bridge, each with the header that declares it.
-const WIRE_ENUMS: [(&str, &str); 5] = [
+const WIRE_ENUMS: [(&str, &str); 6] = [
     ("abi.hpp", "Status"),
     ("wire.hpp", "InputTag"),
+    ("wire.hpp", "Emptiness"),
     ("wire.hpp", "OutputTag"),
     ("proc_macro.hpp", "Delimiter"),
     ("proc_macro.hpp", "Spacing"),

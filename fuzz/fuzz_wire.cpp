@@ -7,10 +7,12 @@
 // copies of it.
 //
 // Input: a macro index byte, a byte of flags (1: the arguments are empty, 2: the item is
-// empty, 4: printing fails), then the compiler's streams, stream h being the h-th piece
+// empty, 4: printing fails, 8 and 16: whether the arguments and the item are empty is not
+// said, and asked), then the compiler's streams, stream h being the h-th piece
 // between separators; the arguments are stream 0, the item stream 1. A stream not read yet
 // prints as its bytes, which need not be text: the core trusts no print to be right.
-// Printing one that was read fails, as it does in bridge.rs.
+// Printing one that was read fails, as it does in bridge.rs. A stream is empty when its
+// bytes start with a count of 0.
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -85,7 +87,9 @@ std::vector<std::uint8_t> encode(const std::vector<TokenTree>& trees, Bytes orig
       out.u32(tree.origin());
       out.u8(static_cast<std::uint8_t>(group->delimiter()));
       out.u32(inner ? inner->handle : u32_at(original, out.size()));
-      out.u8(inner ? 0 : 1);
+      out.u8(static_cast<std::uint8_t>(!inner         ? wire::Emptiness::Empty
+                                       : inner->known ? wire::Emptiness::Full
+                                                      : wire::Emptiness::Unknown));
     } else if (const proc_macro::Ident* ident = tree.ident()) {
       tag(out, InputTag::Ident);
       out.u32(tree.origin());
@@ -125,7 +129,7 @@ class InputCheck {
     const std::optional<std::uint32_t> handle = u32();
     if (!tag || !handle || *handle == 0) return false;
     switch (*tag) {
-      case 0: return at_most(u8(), 3) && u32() && at_most(u8(), 1);
+      case 0: return at_most(u8(), 3) && u32() && at_most(u8(), 2);
       case 1:
       case 3: return text();
       case 2: return at_most(u32(), 0x7f) && at_most(u8(), 1);
@@ -181,7 +185,9 @@ class Host {
  public:
   Host(std::vector<Bytes> streams, bool prints) : streams_(std::move(streams)), prints_(prints) {}
 
-  EpochsentryHost abi() { return {this, &Host::fetch, &Host::deliver, &Host::print}; }
+  EpochsentryHost abi() {
+    return {this, &Host::fetch, &Host::deliver, &Host::print, &Host::is_empty};
+  }
 
   bool served_malformed = false;
   std::set<std::uint32_t> trees;
@@ -216,6 +222,14 @@ class Host {
     return ffi::OK;
   }
 
+  static std::uint8_t is_empty(void* ctx, std::uint32_t stream, std::uint8_t* empty) {
+    Host& self = *static_cast<Host*>(ctx);
+    if (stream >= self.streams_.size()) return ffi::FAILED;
+    const Bytes bytes = self.streams_[stream];
+    *empty = bytes.size() >= 4 && u32_at(bytes, 0) == 0 ? 1 : 0;
+    return ffi::OK;
+  }
+
   void learn(Bytes bytes) {
     const std::optional<std::vector<TokenTree>> read_trees = read(bytes);
     if (!read_trees) {
@@ -224,8 +238,9 @@ class Host {
     }
     for (const TokenTree& tree : *read_trees) {
       unique_handles &= trees.insert(tree.origin()).second;
+      // A group known to be empty holds no stream; any other holds its handle.
       const proc_macro::Group* group = tree.group();
-      if (group && !group->stream().is_empty()) {
+      if (group && !group->stream().pieces().empty()) {
         unique_handles &= streams.insert(group->stream().pieces()[0].foreign()->handle).second;
       }
     }
@@ -360,7 +375,12 @@ void check_invocation(std::uint8_t macro, std::uint8_t flags, std::vector<Bytes>
   const EpochsentryHost abi = host.abi();
   const bool known = macro < entry::MACRO_COUNT;
   const std::string_view name = known ? entry::name(static_cast<entry::Macro>(macro)) : "none";
-  epochsentry_expand(name.data(), name.size(), 0, flags & 1, 1, (flags >> 1) & 1, &abi);
+  const auto emptiness = [flags](int empty, int unknown) {
+    return static_cast<std::uint8_t>((flags & unknown) != 0 ? wire::Emptiness::Unknown
+                                     : (flags & empty) != 0 ? wire::Emptiness::Empty
+                                                            : wire::Emptiness::Full);
+  };
+  epochsentry_expand(name.data(), name.size(), 0, emptiness(1, 8), 1, emptiness(2, 16), &abi);
   require(host.deliveries.size() == 1, "an invocation delivers exactly once");
   const auto& [status, bytes] = host.deliveries[0];
   const auto seen = [&output = bytes] { return std::string(output.begin(), output.end()); };

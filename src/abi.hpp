@@ -10,8 +10,10 @@
 // any bytes; a stream fetched before may be handed over again as the level it was, by
 // `epochsentry_put_level_again`. `print` answers with the text the compiler prints for a
 // stream not fetched yet, its `to_string()`, from which the core may see that it needs none
-// of the stream's trees; the stream stays unread, free to go back whole. A fetch or a print
-// that fails is an internal error, never an answer. `deliver` is called exactly once, with
+// of the stream's trees; the stream stays unread, free to go back whole. `is_empty` says
+// whether a stream is empty, for the streams handed over without saying it (wire.hpp's
+// Emptiness), which the core asks only where it needs to know. A fetch, a print or a
+// question that fails is an internal error, never an answer. `deliver` is called exactly once, with
 // OK and the output stream in the output format, or with FAILED and a message saying what
 // went wrong.
 // Nothing unwinds across this boundary in either direction.
@@ -42,16 +44,19 @@ struct EpochsentryHost {
   void (*deliver)(void* ctx, std::uint8_t status, const std::uint8_t* data, std::size_t size);
   // Gives `printed` the text of the unread stream `stream` by one `epochsentry_put_printed`.
   std::uint8_t (*print)(void* ctx, std::uint32_t stream, EpochsentryPrinted* printed);
+  // Sets `*empty` to 1 if the stream `stream` is empty, else to 0.
+  std::uint8_t (*is_empty)(void* ctx, std::uint32_t stream, std::uint8_t* empty);
 };
 
 // Runs the macro registered under the `name_size` bytes at `name` on the streams `args`
-// and `item`, each flagged if empty; `cfg` takes its input as `args` and an empty item.
+// and `item`, each with its Emptiness; `cfg` takes its input as `args` and an empty item.
 void epochsentry_expand(const char* name, std::size_t name_size, std::uint32_t args,
                         std::uint8_t args_empty, std::uint32_t item, std::uint8_t item_empty,
                         const EpochsentryHost* host) noexcept;
 
 // The trees of a fetch, in order, each with its tree handle (not 0), which is also the id
-// of its span. A group's inner stream stays with the host under the handle `stream`.
+// of its span. A group's inner stream stays with the host under the handle `stream`; `empty`
+// is its Emptiness.
 void epochsentry_put_group(EpochsentryLevels* levels, std::uint32_t handle, std::uint8_t delimiter,
                            std::uint32_t stream, std::uint8_t empty) noexcept;
 void epochsentry_put_punct(EpochsentryLevels* levels, std::uint32_t handle, std::uint32_t ch,

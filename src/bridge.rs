@@ -23,7 +23,7 @@ mod wire {
     include!(concat!(env!("OUT_DIR"), "/wire_tables.rs"));
 }
 
-use wire::{InputTag, OutputTag, Status};
+use wire::{Emptiness, InputTag, OutputTag, Status};
 
 /// The stream handles of the two inputs; the streams of groups follow them.
 const ARGS: u32 = 0;
@@ -33,7 +33,6 @@ const ITEM: u32 = 1;
 /// and an empty `item`. A failure inside the core ends the invocation with a panic, which
 /// the compiler reports as an error of the macro.
 pub fn expand(name: &str, args: TokenStream, item: TokenStream) -> TokenStream {
-    let (args_empty, item_empty) = (args.is_empty(), item.is_empty());
     let mut context = Context {
         trees: Vec::new(),
         streams: vec![Stream::Unread(args), Stream::Unread(item)],
@@ -41,7 +40,7 @@ pub fn expand(name: &str, args: TokenStream, item: TokenStream) -> TokenStream {
         fault: None,
         output: None,
     };
-    host::expand(name, (ARGS, args_empty), (ITEM, item_empty), &mut context);
+    host::expand(name, ARGS, ITEM, &mut context);
     let why = match context.output.take() {
         Some(Ok(stream)) => return stream,
         Some(Err(why)) => why,
@@ -75,13 +74,18 @@ struct Context {
 struct Handed {
     span: Span,
     tree: Option<TokenTree>,
+    /// For a group, the handle of its stream; 0, the arguments' handle, for any other tree.
+    stream: u32,
 }
 
 enum Stream {
     /// Still only the compiler's; it goes back whole or is read.
     Unread(TokenStream),
+    /// The stream of the group handed over as `trees[n]`, not asked for yet: a group whose
+    /// stream the core never reads, nor asks whether it is empty, costs no call for it.
+    InGroup(usize),
     /// Read: its trees were handed over as the level with that number.
-    Read { level: u32 },
+    Read { level: u32, empty: bool },
     /// Sent back whole, or being read.
     Taken,
 }
@@ -102,11 +106,49 @@ impl Context {
     /// The text the compiler prints for the unread stream `handle`, which stays unread, or
     /// why there is none, kept for the failure it causes.
     fn print(&mut self, handle: u32) -> Option<String> {
-        match self.streams.get(handle as usize) {
-            Some(Stream::Unread(stream)) => Some(stream.to_string()),
-            _ => {
+        match self.unread(handle) {
+            Some(stream) => Some(stream.to_string()),
+            None => {
                 self.fault = Some(format!("no unread stream has the handle {}", handle));
                 None
+            }
+        }
+    }
+
+    /// Whether stream `handle` is empty, or nothing for one sent back already, the reason
+    /// kept for the failure it causes.
+    fn is_empty(&mut self, handle: u32) -> Option<bool> {
+        if let Some(&Stream::Read { empty, .. }) = self.streams.get(handle as usize) {
+            return Some(empty);
+        }
+        match self.unread(handle) {
+            Some(stream) => Some(stream.is_empty()),
+            None => {
+                self.fault = Some(format!("no stream to ask about has the handle {}", handle));
+                None
+            }
+        }
+    }
+
+    /// The unread stream `handle`, taken out of its group if it is still there.
+    fn unread(&mut self, handle: u32) -> Option<&TokenStream> {
+        self.out_of_group(handle);
+        match self.streams.get(handle as usize) {
+            Some(Stream::Unread(stream)) => Some(stream),
+            _ => None,
+        }
+    }
+
+    /// Makes stream `handle`, if it is still the stream of a group handed over, a stream
+    /// of its own: the group may go back before its stream is asked for.
+    fn out_of_group(&mut self, handle: u32) {
+        let slot = match self.streams.get_mut(handle as usize) {
+            Some(slot) => slot,
+            None => return,
+        };
+        if let Stream::InGroup(tree) = *slot {
+            if let Some(TokenTree::Group(ref group)) = self.trees[tree].tree {
+                *slot = Stream::Unread(group.stream());
             }
         }
     }
@@ -124,30 +166,34 @@ impl Context {
     /// A stream read before is not read again: it is handed over as the level it was, and
     /// its trees keep their handles.
     fn hand_over(&mut self, handle: u32, levels: &mut host::Levels) -> Result<(), String> {
-        if let Some(&Stream::Read { level }) = self.streams.get(handle as usize) {
+        if let Some(&Stream::Read { level, .. }) = self.streams.get(handle as usize) {
             levels.again(level);
             return Ok(());
         }
         let stream = self.take_unread(handle)?;
         let trees = stream.into_iter();
         self.trees.reserve(trees.size_hint().0);
+        let first = self.trees.len();
         for tree in trees {
             self.hand_over_tree(tree, levels)?;
         }
-        self.streams[handle as usize] = Stream::Read { level: self.levels };
+        self.streams[handle as usize] = Stream::Read {
+            level: self.levels,
+            empty: self.trees.len() == first,
+        };
         self.levels += 1;
         Ok(())
     }
 
     fn hand_over_tree(&mut self, tree: TokenTree, levels: &mut host::Levels) -> Result<(), String> {
         let handle = wire_index(self.trees.len() + 1)?;
+        let mut group_stream = 0;
         match tree {
             TokenTree::Group(ref group) => {
-                let inner = group.stream();
-                let empty = inner.is_empty();
                 let stream = wire_index(self.streams.len())?;
-                levels.group(handle, delimiter_code(group.delimiter()), stream, empty);
-                self.streams.push(Stream::Unread(inner));
+                levels.group(handle, delimiter_code(group.delimiter()), stream);
+                self.streams.push(Stream::InGroup(self.trees.len()));
+                group_stream = stream;
             }
             TokenTree::Punct(ref punct) => {
                 let spacing = match punct.spacing() {
@@ -163,6 +209,7 @@ impl Context {
         self.trees.push(Handed {
             span: tree.span(),
             tree: Some(tree),
+            stream: group_stream,
         });
         Ok(())
     }
@@ -252,9 +299,18 @@ impl Context {
     fn send_back_tree(&mut self, handle: u32) -> Result<TokenTree, String> {
         let tree = (handle as usize)
             .checked_sub(1)
-            .and_then(|i| self.trees.get_mut(i))
-            .and_then(|handed| handed.tree.take());
+            .and_then(|i| self.take_tree(i));
         tree.ok_or_else(|| format!("no tree to send back has the handle {}", handle))
+    }
+
+    /// Tree `trees[i]`, taken to go back.
+    fn take_tree(&mut self, i: usize) -> Option<TokenTree> {
+        let handed = self.trees.get_mut(i)?;
+        let tree = handed.tree.take()?;
+        if handed.stream != 0 {
+            keep_group_stream(&mut self.streams, handed.stream, &tree);
+        }
+        Some(tree)
     }
 
     /// A clone of a tree that goes back later as itself.
@@ -274,22 +330,22 @@ impl Context {
         trees: &mut Vec<TokenTree>,
     ) -> Result<(), String> {
         let start = (first as usize).wrapping_sub(1);
-        let run = match self
-            .trees
-            .get_mut(start..start.saturating_add(count as usize))
-        {
-            Some(run) if first != 0 && count >= 2 => run,
-            _ => {
-                return Err(format!(
-                    "no {} trees from the handle {} to send back",
-                    count, first
-                ))
-            }
-        };
-        trees.reserve(run.len());
-        for handed in run {
+        let end = start.saturating_add(count as usize);
+        if first == 0 || count < 2 || end > self.trees.len() {
+            return Err(format!(
+                "no {} trees from the handle {} to send back",
+                count, first
+            ));
+        }
+        trees.reserve(count as usize);
+        let streams = &mut self.streams;
+        for handed in &mut self.trees[start..end] {
             let tree = handed.tree.take();
-            trees.push(tree.ok_or("a tree to send back was sent back already")?);
+            let tree = tree.ok_or("a tree to send back was sent back already")?;
+            if handed.stream != 0 {
+                keep_group_stream(streams, handed.stream, &tree);
+            }
+            trees.push(tree);
         }
         Ok(())
     }
@@ -297,6 +353,7 @@ impl Context {
     /// Stream `handle`, taken from its slot to be read or sent back, which an unread
     /// stream is once.
     fn take_unread(&mut self, handle: u32) -> Result<TokenStream, String> {
+        self.out_of_group(handle);
         let slot = match self.streams.get_mut(handle as usize) {
             Some(slot) => slot,
             None => return Err(format!("no stream has the handle {}", handle)),
@@ -311,7 +368,8 @@ impl Context {
     }
 
     /// A clone of an unread stream that goes back later whole.
-    fn copy_unread(&self, handle: u32) -> Result<TokenStream, String> {
+    fn copy_unread(&mut self, handle: u32) -> Result<TokenStream, String> {
+        self.out_of_group(handle);
         match self.streams.get(handle as usize) {
             Some(Stream::Unread(stream)) => Ok(stream.clone()),
             Some(_) => Err(format!("stream {} was read or sent back already", handle)),
@@ -383,6 +441,15 @@ impl Level {
     }
 }
 
+/// A group going back, whose stream has not been asked for yet, leaves its stream behind
+/// as one of its own: the stream may be asked for after the group is gone.
+fn keep_group_stream(streams: &mut [Stream], slot: u32, tree: &TokenTree) {
+    if let (Some(Stream::InGroup(_)), TokenTree::Group(group)) = (streams.get(slot as usize), tree)
+    {
+        streams[slot as usize] = Stream::Unread(group.stream());
+    }
+}
+
 /// Reads with bounds checks; running out of bytes is an error.
 struct Reader<'a> {
     bytes: &'a [u8],
@@ -449,7 +516,7 @@ fn delimiter_from_code(code: u8) -> Result<Delimiter, String> {
 /// The C ABI of `src/abi.hpp`: the one call into the core, and the callbacks by which the
 /// core fetches a stream and delivers its output. All of the bridge's unsafe code is here.
 mod host {
-    use super::{wire, Context, InputTag, Status};
+    use super::{wire, Context, Emptiness, InputTag, Status};
     use std::ffi::c_void;
     use std::fmt;
     use std::panic::{self, AssertUnwindSafe};
@@ -462,6 +529,7 @@ mod host {
         fetch: unsafe extern "C" fn(*mut c_void, u32, *mut c_void) -> u8,
         deliver: unsafe extern "C" fn(*mut c_void, u8, *const u8, usize),
         print: unsafe extern "C" fn(*mut c_void, u32, *mut c_void) -> u8,
+        is_empty: unsafe extern "C" fn(*mut c_void, u32, *mut u8) -> u8,
     }
 
     extern "C" {
@@ -495,9 +563,11 @@ mod host {
     // `fetch`, valid until it returns, which outlives this `Levels`; the calls are
     // `noexcept` and read only the arguments given, a text for exactly its size.
     impl Levels {
-        pub fn group(&mut self, handle: u32, delimiter: wire::Delimiter, stream: u32, empty: bool) {
+        /// A group, whose stream is not said to be empty or not: the core asks if it needs to.
+        pub fn group(&mut self, handle: u32, delimiter: wire::Delimiter, stream: u32) {
+            let empty = Emptiness::Unknown as u8;
             // SAFETY: see above.
-            unsafe { epochsentry_put_group(self.0, handle, delimiter as u8, stream, empty as u8) }
+            unsafe { epochsentry_put_group(self.0, handle, delimiter as u8, stream, empty) }
         }
 
         pub fn punct(&mut self, handle: u32, ch: char, spacing: wire::Spacing) {
@@ -527,15 +597,17 @@ mod host {
         }
     }
 
-    /// Runs the macro `name` on the streams `args` and `item`, each a handle and whether it
-    /// is empty; `context` has them and takes the output.
-    pub fn expand(name: &str, args: (u32, bool), item: (u32, bool), context: &mut Context) {
+    /// Runs the macro `name` on the streams with the handles `args` and `item`, whether
+    /// each is empty not said; `context` has them and takes the output.
+    pub fn expand(name: &str, args: u32, item: u32, context: &mut Context) {
         let host = Host {
             ctx: context as *mut Context as *mut c_void,
             fetch,
             deliver,
             print,
+            is_empty,
         };
+        let unknown = Emptiness::Unknown as u8;
         // SAFETY: `name` points to `name.len()` bytes that live through the call. `host` and
         // the context it points to outlive the call, and the core calls back through them
         // only during the call, on this thread, never two callbacks at once. The function
@@ -544,10 +616,10 @@ mod host {
             epochsentry_expand(
                 name.as_ptr(),
                 name.len(),
-                args.0,
-                args.1 as u8,
-                item.0,
-                item.1 as u8,
+                args,
+                unknown,
+                item,
+                unknown,
                 &host,
             )
         };
@@ -580,6 +652,20 @@ mod host {
                 // SAFETY: `printed` is the core's, valid until this callback returns; the call
                 // is `noexcept` and copies exactly the `text.len()` bytes of `text`.
                 unsafe { epochsentry_put_printed(printed, text.as_ptr(), text.len()) };
+                Status::Ok as u8
+            }
+            Some(None) | None => Status::Failed as u8,
+        }
+    }
+
+    unsafe extern "C" fn is_empty(ctx: *mut c_void, stream: u32, empty: *mut u8) -> u8 {
+        // SAFETY: the core passes back the `ctx` of the host, during `expand`'s call.
+        let context = unsafe { context(ctx) };
+        match caught(context, |context| context.is_empty(stream)) {
+            Some(Some(answer)) => {
+                // SAFETY: `empty` is the core's, valid for one byte until this callback
+                // returns.
+                unsafe { *empty = answer as u8 };
                 Status::Ok as u8
             }
             Some(None) | None => Status::Failed as u8,

@@ -45,7 +45,27 @@ std::optional<std::string> HostSource::to_string(std::uint32_t handle) const {
   return text;
 }
 
+bool HostSource::is_empty(std::uint32_t handle) const {
+  std::uint8_t empty = 0;
+  if (host_.is_empty(host_.ctx, handle, &empty) != OK || empty > 1) {
+    proc_macro::internal_error("the compiler side failed to say whether stream " +
+                               std::to_string(handle) + " is empty");
+  }
+  return empty == 1;
+}
+
 namespace {
+
+// A stream of the invocation with the emptiness the host gave it.
+TokenStream input(const HostSource& source, std::uint32_t handle, std::uint8_t empty) {
+  if (empty > static_cast<std::uint8_t>(wire::Emptiness::Unknown)) {
+    proc_macro::internal_error("the compiler side gave stream " + std::to_string(handle) +
+                               " an emptiness of " + std::to_string(empty));
+  }
+  const auto emptiness = static_cast<wire::Emptiness>(empty);
+  return TokenStream::foreign(Foreign{&source, handle, emptiness == wire::Emptiness::Empty,
+                                      emptiness != wire::Emptiness::Unknown});
+}
 
 void fail(const EpochsentryHost& host, std::string_view message) {
   host.deliver(host.ctx, FAILED, reinterpret_cast<const std::uint8_t*>(message.data()),
@@ -57,9 +77,8 @@ std::vector<std::uint8_t> expand_to_wire(const EpochsentryHost& host, const Invo
   const std::optional<entry::Macro> macro = entry::named(call.name);
   if (!macro) proc_macro::internal_error("no macro is named `" + std::string(call.name) + "`");
   const HostSource source(host);
-  TokenStream args = TokenStream::foreign(Foreign{&source, call.args, call.args_empty});
-  TokenStream item = TokenStream::foreign(Foreign{&source, call.item, call.item_empty});
-  const TokenStream output = expand(*macro, std::move(args), std::move(item));
+  const TokenStream output = expand(*macro, input(source, call.args, call.args_empty),
+                                    input(source, call.item, call.item_empty));
   return wire::write_output(output, source);
 }
 
@@ -245,6 +264,6 @@ extern "C" void epochsentry_put_printed(EpochsentryPrinted* printed, const char*
 extern "C" void epochsentry_expand(const char* name, std::size_t name_size, std::uint32_t args,
                                    std::uint8_t args_empty, std::uint32_t item,
                                    std::uint8_t item_empty, const EpochsentryHost* host) noexcept {
-  epochsentry::ffi::run(*host, {{name, name_size}, args, args_empty != 0, item, item_empty != 0},
+  epochsentry::ffi::run(*host, {{name, name_size}, args, args_empty, item, item_empty},
                         epochsentry::entry::expand);
 }

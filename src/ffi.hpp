@@ -77,13 +77,14 @@ struct EpochsentryPrinted {
 
 namespace epochsentry::ffi {
 
-// The arguments of `epochsentry_expand`.
+// The arguments of `epochsentry_expand`; the emptiness of each stream is wire.hpp's
+// Emptiness.
 struct Invocation {
   std::string_view name;
   std::uint32_t args;
-  bool args_empty;
+  std::uint8_t args_empty;
   std::uint32_t item;
-  bool item_empty;
+  std::uint8_t item_empty;
 };
 
 // The host's streams as the core's token source.
@@ -93,6 +94,7 @@ class HostSource final : public proc_macro::Source {
 
   std::vector<proc_macro::TokenTree> fetch(std::uint32_t handle) const override;
   std::optional<std::string> to_string(std::uint32_t handle) const override;
+  bool is_empty(std::uint32_t handle) const override;
 
  private:
   const EpochsentryHost& host_;

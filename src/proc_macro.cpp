@@ -10,7 +10,7 @@ TokenStream::TokenStream(TokenTree tree) { push(std::move(tree)); }
 
 TokenStream TokenStream::foreign(Foreign stream) {
   TokenStream result;
-  if (!stream.empty) result.whole_ = stream;
+  if (!stream.known || !stream.empty) result.whole_ = stream;
   return result;
 }
 
@@ -18,9 +18,36 @@ TokenStream::TokenStream(Text text) {
   if (!text.source.empty()) pieces_.emplace_back(text);
 }
 
+namespace {
+
+// Whether a foreign stream holds nothing, asked of its source once if it did not say.
+bool holds_nothing(Foreign& stream) {
+  if (!stream.known) {
+    stream.empty = stream.source->is_empty(stream.handle);
+    stream.known = true;
+  }
+  return stream.empty;
+}
+
+}  // namespace
+
+bool Source::is_empty(std::uint32_t handle) const {
+  internal_error("a token source did not say whether stream " + std::to_string(handle) +
+                 " is empty");
+}
+
 bool TokenStream::is_empty() const {
-  // Empty foreign streams and empty texts are never stored.
-  return pieces_.empty() && whole_.source == nullptr;
+  // Empty texts and foreign streams known to be empty are never stored; one found to be
+  // empty is dropped, so that reading it fetches nothing.
+  if (whole_.source != nullptr) {
+    if (!holds_nothing(whole_)) return false;
+    whole_.source = nullptr;
+    return true;
+  }
+  for (Piece& piece : pieces_) {
+    if (piece.kind_ != Piece::Kind::Foreign || !holds_nothing(piece.foreign_)) return false;
+  }
+  return true;
 }
 
 std::optional<std::string> TokenStream::to_string() const {
@@ -180,6 +207,10 @@ TokenTree* TokenStream::IntoIter::peek() {
     if (piece_ == pieces_.size()) return nullptr;
     Piece& piece = pieces_[piece_];
     if (piece.kind_ == Piece::Kind::Tree) return &piece.tree_;
+    if (piece.kind_ == Piece::Kind::Foreign && piece.foreign_.known && piece.foreign_.empty) {
+      ++piece_;
+      continue;
+    }
     fetched_ = piece.kind_ == Piece::Kind::Foreign
                    ? piece.foreign_.source->fetch(piece.foreign_.handle)
                    : lex_level(piece.text_.source);

@@ -53,11 +53,14 @@ using Origin = std::uint32_t;
 class TokenTree;
 class Source;
 
-// A stream still held by a token source, known by its handle.
+// A stream still held by a token source, known by its handle. Whether it is empty is known
+// when the source said so as it made the handle; else the source is asked when it matters,
+// which the compiler's side answers only then.
 struct Foreign {
   const Source* source;
   std::uint32_t handle;
   bool empty;
+  bool known = true;
 };
 
 // Tokens at the call site written as source text: identifiers, punctuation and
@@ -325,6 +328,8 @@ class Source {
   virtual ~Source() = default;
   // The top-level trees of the stream with that handle; nested groups stay foreign.
   virtual std::vector<TokenTree> fetch(std::uint32_t handle) const = 0;
+  // Whether the stream with that handle, whose emptiness it did not give, is empty.
+  virtual bool is_empty(std::uint32_t handle) const;
   // The text the compiler prints for the stream with that handle, which has not been fetched;
   // fetches nothing. Nothing from a stand-in that keeps no text: its streams are read instead.
   virtual std::optional<std::string> to_string(std::uint32_t /*handle*/) const {

@@ -100,10 +100,13 @@ namespace {
 bool read_group(Reader& reader, Span span, const Source& source, std::vector<TokenTree>& trees) {
   // delimiter:u8 stream:u32 empty:u8
   const std::uint8_t* at = reader.take(6);
-  if (at == nullptr || at[0] > static_cast<std::uint8_t>(Delimiter::None) || at[5] > 1) {
+  if (at == nullptr || at[0] > static_cast<std::uint8_t>(Delimiter::None) ||
+      at[5] > static_cast<std::uint8_t>(Emptiness::Unknown)) {
     return false;
   }
-  const Foreign inner{&source, get_u32(at + 1), at[5] == 1};
+  const auto emptiness = static_cast<Emptiness>(at[5]);
+  const Foreign inner{&source, get_u32(at + 1), emptiness == Emptiness::Empty,
+                      emptiness != Emptiness::Unknown};
   trees.emplace_back(
       Group(static_cast<Delimiter>(at[0]), TokenStream::foreign(inner), span, span.id));
   return true;

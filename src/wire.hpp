@@ -16,7 +16,8 @@
 //   tag 3 literal  := text                              as written, suffix included; not empty
 //
 //   delimiter: 0 `( )`, 1 `{ }`, 2 `[ ]`, 3 invisible.  spacing: 0 alone, 1 joint.
-//   empty: 0 or 1.
+//   empty (Emptiness): 0 not empty, 1 empty, 2 not known: asked of the compiler side only
+//   where the core needs to know, so that a group it never reads costs no question.
 //
 // Output: the stream the macro returns, as the core hands it back.
 //
@@ -58,6 +59,7 @@
 namespace epochsentry::wire {
 
 enum class InputTag : std::uint8_t { Group, Ident, Punct, Literal };
+enum class Emptiness : std::uint8_t { Full, Empty, Unknown };
 enum class OutputTag : std::uint8_t {
   OriginalTree,
   OriginalStream,

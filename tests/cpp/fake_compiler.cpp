@@ -28,7 +28,8 @@ std::optional<Span> resolve(const std::vector<TokenTree>& trees, Span id) {
 }  // namespace
 
 FakeCompiler::FakeCompiler()
-    : host_{this, &FakeCompiler::fetch, &FakeCompiler::deliver, &FakeCompiler::print} {}
+    : host_{this, &FakeCompiler::fetch, &FakeCompiler::deliver, &FakeCompiler::print,
+            &FakeCompiler::is_empty} {}
 
 std::uint32_t FakeCompiler::input(TokenStream stream) {
   streams_.push_back(std::move(stream));
@@ -36,7 +37,8 @@ std::uint32_t FakeCompiler::input(TokenStream stream) {
   return static_cast<std::uint32_t>(streams_.size() - 1);
 }
 
-// Hands the trees over one call each, as bridge.rs does.
+// Hands the trees over one call each, as bridge.rs does, saying nothing of whether a group's
+// stream is empty until asked.
 void FakeCompiler::hand_over(std::uint32_t handle, EpochsentryLevels& levels) {
   ++fetches_.at(handle);
   std::vector<TokenTree> level;
@@ -47,7 +49,8 @@ void FakeCompiler::hand_over(std::uint32_t handle, EpochsentryLevels& levels) {
     const auto handle = static_cast<std::uint32_t>(trees_.size() + 1);
     if (const Group* group = tree.group()) {
       epochsentry_put_group(&levels, handle, static_cast<std::uint8_t>(group->delimiter()),
-                            input(group->stream()), group->stream().is_empty());
+                            input(group->stream()),
+                            static_cast<std::uint8_t>(wire::Emptiness::Unknown));
     } else if (const Punct* punct = tree.punct()) {
       epochsentry_put_punct(&levels, handle, static_cast<unsigned char>(punct->as_char()),
                             static_cast<std::uint8_t>(punct->spacing()));
@@ -98,6 +101,14 @@ std::uint8_t FakeCompiler::print(void* ctx, std::uint32_t stream, EpochsentryPri
   const std::string text = text::print(self.streams_[stream]);
   for (int i = 0; i < self.print_times_; ++i)
     epochsentry_put_printed(printed, text.data(), text.size());
+  return ffi::OK;
+}
+
+std::uint8_t FakeCompiler::is_empty(void* ctx, std::uint32_t stream, std::uint8_t* empty) {
+  FakeCompiler& self = *static_cast<FakeCompiler*>(ctx);
+  if (self.fail_ || stream >= self.streams_.size()) return ffi::FAILED;
+  self.questions_.push_back(stream);
+  *empty = self.streams_[stream].is_empty() ? 1 : 0;
   return ffi::OK;
 }
 

@@ -61,6 +61,8 @@ class FakeCompiler {
   const std::vector<int>& fetches() const { return fetches_; }
   // The handles of the streams printed, in order.
   const std::vector<std::uint32_t>& prints() const { return prints_; }
+  // The streams whose emptiness the core asked, in order.
+  const std::vector<std::uint32_t>& questions() const { return questions_; }
   const std::vector<Delivery>& deliveries() const { return deliveries_; }
 
   // The compiler's tokens an output encoding stands for; nothing when it is malformed,
@@ -77,11 +79,13 @@ class FakeCompiler {
   static std::uint8_t fetch(void* ctx, std::uint32_t stream, EpochsentryLevels* levels);
   static void deliver(void* ctx, std::uint8_t status, const std::uint8_t* data, std::size_t size);
   static std::uint8_t print(void* ctx, std::uint32_t stream, EpochsentryPrinted* printed);
+  static std::uint8_t is_empty(void* ctx, std::uint32_t stream, std::uint8_t* empty);
 
   std::vector<proc_macro::TokenTree> trees_;
   std::vector<proc_macro::TokenStream> streams_;
   std::vector<int> fetches_;
   std::vector<std::uint32_t> prints_;
+  std::vector<std::uint32_t> questions_;
   std::deque<std::string> texts_;  // of decoded outputs, which their streams read
   std::vector<Delivery> deliveries_;
   bool fail_ = false;

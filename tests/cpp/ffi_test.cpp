@@ -71,8 +71,39 @@ TEST(Ffi, DeliversTheOutputOnce) {
   ASSERT_TRUE(out);
   EXPECT_EQ(out->items, "trees:1-2 stream:1");
   EXPECT_EQ(text::print(out->stream), "a (b) struct S ;");
-  // Only the arguments were fetched; neither the group in them nor the item.
+  // Only the arguments were fetched; neither the group in them nor the item, and whether
+  // either is empty was never asked.
   EXPECT_EQ(call.compiler.fetches(), (std::vector<int>{1, 0, 0}));
+  EXPECT_TRUE(call.compiler.questions().empty());
+}
+
+// Says of each group in the arguments whether it is empty, asking twice, then hands the
+// item back.
+TokenStream emptiness_of_groups(Macro, TokenStream args, TokenStream item) {
+  TokenStream out;
+  TokenStream::IntoIter trees = std::move(args).into_iter();
+  while (std::optional<TokenTree> tree = trees.next()) {
+    const proc_macro::Group* group = tree->group();
+    if (group == nullptr) continue;
+    const bool asked = group->stream().is_empty();
+    const bool again = group->stream().is_empty();
+    out.push(proc_macro::Ident(asked ? "empty" : "full", Span::call_site()));
+    if (again != asked) out.push(proc_macro::Ident("changed", Span::call_site()));
+  }
+  out.extend(std::move(item));
+  return out;
+}
+
+// The compiler side says whether a stream is empty when the core asks, once for each.
+TEST(Ffi, WhetherAStreamIsEmptyIsAskedWhereItMatters) {
+  Call call("() (b) {}", "struct S;");
+  const fake::Delivery delivery = call.run(emptiness_of_groups);
+  ASSERT_EQ(delivery.status, ffi::OK) << delivery.text();
+  const std::optional<fake::Output> out = call.compiler.decode(delivery.bytes);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(text::print(out->stream), "empty full empty struct S ;");
+  EXPECT_EQ(call.compiler.questions(), (std::vector<std::uint32_t>{2, 3, 4}));
+  EXPECT_EQ(call.compiler.fetches(), (std::vector<int>{1, 0, 0, 0, 0}));
 }
 
 // `attr(.., const)` left to a predicate sends the predicate and the item's trees back twice:

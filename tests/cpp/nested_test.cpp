@@ -254,11 +254,12 @@ TEST(NestedTrees, NothingIsFetchedAfterTheLastNameTheTextHolds) {
   EXPECT_EQ(text::print(out.stream),
             normalized("#[doc = \" Not an epochsentry attribute.\"] fn f() { (a); " +
                        std::string(DROP) + " x; (b); { [c] } }"));
-  // The item, the doc comment's brackets, the body, `(a)`, the attribute's brackets and its
-  // `(1.0)`; not `(b)`, `{ [c] }` or `[c]`, which go back as they came.
+  // The item, the doc comment's brackets, `()`, which the compiler side does not say is
+  // empty, the body, `(a)`, the attribute's brackets and its `(1.0)`; not `(b)`, `{ [c] }`
+  // or `[c]`, which go back as they came.
   int fetched = 0;
   for (int times : host.compiler.fetches()) fetched += times;
-  EXPECT_EQ(fetched, 6);
+  EXPECT_EQ(fetched, 7);
 }
 
 // A chain of braces `depth` deep, fetched level by level, with `leaf` at the bottom.

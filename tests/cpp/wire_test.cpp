@@ -390,7 +390,7 @@ TEST(Wire, MalformedInputIsRejected) {
       {"an unknown tag", tree(4, 1, [](wire::Writer& out) { out.text("x"); })},
       {"tree handle 0", tree(1, 0, [](wire::Writer& out) { out.text("x"); })},
       {"an unknown delimiter", group(4, 0)},
-      {"an empty flag that is neither", group(0, 2)},
+      {"an emptiness that is none of the three", group(0, 3)},
       {"an unknown spacing", punct('+', 2)},
       {"punctuation 0x80", punct(0x80, 0)},
       {"punctuation é", punct(0xe9, 0)},
