@@ -33,13 +33,17 @@ const ITEM: u32 = 1;
 /// and an empty `item`. A failure inside the core ends the invocation with a panic, which
 /// the compiler reports as an error of the macro.
 pub fn expand(name: &str, args: TokenStream, item: TokenStream) -> TokenStream {
+    // Room for the trees and streams of a small invocation, made once rather than grown
+    // from nothing, which unoptimised costs a reallocation at every doubling.
     let mut context = Context {
-        trees: Vec::new(),
-        streams: vec![Stream::Unread(args), Stream::Unread(item)],
+        trees: Vec::with_capacity(16),
+        streams: Vec::with_capacity(8),
         levels: 0,
         fault: None,
         output: None,
     };
+    context.streams.push(Stream::Unread(args));
+    context.streams.push(Stream::Unread(item));
     host::expand(name, ARGS, ITEM, &mut context);
     let why = match context.output.take() {
         Some(Ok(stream)) => return stream,
