@@ -21,12 +21,6 @@ Condition known(bool holds) {
 
 Condition predicate(TokenStream tokens) { return {Condition::Kind::Predicate, std::move(tokens)}; }
 
-// `name(contents)` at the call site.
-TokenStream call(const char* name, TokenStream contents) {
-  return TokenStream::of(
-      {Ident(name, Span::call_site()), Group(Delimiter::Parenthesis, std::move(contents))});
-}
-
 Condition negation(Expr operand, const Version& version) {
   Condition inner = decide(std::move(operand), version);
   switch (inner.kind) {
@@ -72,6 +66,11 @@ Condition decide(Expr selector, const Version& version) {
     case Expr::Kind::All: return list("all", false, std::move(selector).take_children(), version);
     default: proc_macro::internal_error("a `cfg` leaf under a selector that has no operands");
   }
+}
+
+TokenStream call(std::string_view name, TokenStream contents) {
+  return TokenStream::of(
+      {Ident(name, Span::call_site()), Group(Delimiter::Parenthesis, std::move(contents))});
 }
 
 }  // namespace epochsentry::condition

@@ -13,21 +13,12 @@ namespace epochsentry::expand {
 
 using proc_macro::Delimiter;
 using proc_macro::Group;
-using proc_macro::Ident;
 using proc_macro::Punct;
 using proc_macro::Spacing;
 using proc_macro::Span;
 using proc_macro::TokenStream;
 
 namespace {
-
-// The name is a string literal or a macro's name, which live as long as the program.
-Ident call_site_ident(std::string_view text) { return Ident(text, Span::call_site()); }
-
-// `name(args)`.
-TokenStream call(std::string_view name, TokenStream args) {
-  return TokenStream::of({call_site_ident(name), Group(Delimiter::Parenthesis, std::move(args))});
-}
 
 // `#[meta]`. What is made here is text for the compiler to lex, and the `#` joins the allow
 // prefix before it in one parse.
@@ -57,8 +48,9 @@ Result<TokenStream> const_where(TokenStream predicate, TokenStream item, Span ke
   written.extend_from(cursor);
   Result<TokenStream> made_const = constfn::insert_const(written, keyword);
   if (!made_const) return std::move(made_const).error();
-  TokenStream out = allowed_under(call("cfg", predicate), std::move(made_const).value());
-  out.extend(allowed_under(call("cfg", call("not", std::move(predicate))), std::move(written)));
+  TokenStream out = allowed_under(condition::call("cfg", predicate), std::move(made_const).value());
+  out.extend(allowed_under(condition::call("cfg", condition::call("not", std::move(predicate))),
+                           std::move(written)));
   return out;
 }
 
@@ -74,7 +66,7 @@ Result<Condition> selector_condition(TokenStream selector) {
 }
 
 TokenStream cfg_attribute(TokenStream predicate) {
-  return attribute(call("cfg", std::move(predicate)));
+  return attribute(condition::call("cfg", std::move(predicate)));
 }
 
 TokenStream cfg_attr_meta(Condition condition, TokenStream attributes) {
@@ -100,7 +92,7 @@ Result<TokenStream> selector_attribute(std::string_view name, TokenStream args, 
     case Condition::Kind::Fails: return TokenStream();
     case Condition::Kind::Predicate: break;
   }
-  return allowed_under(call("cfg", std::move(condition.predicate)), std::move(item));
+  return allowed_under(condition::call("cfg", std::move(condition.predicate)), std::move(item));
 }
 
 TokenStream allow_incompatible_msrv(TokenStream item) {

@@ -169,12 +169,6 @@ Error located(Error error, Span brackets) {
   return Error::at(brackets, error.message());
 }
 
-// `name(predicate)`.
-TokenStream applied(TokenStream name, TokenStream predicate) {
-  name.push(Group(Delimiter::Parenthesis, std::move(predicate)));
-  return name;
-}
-
 // A node behind a selector that does not fail is kept, or left to a `cfg` predicate, and
 // so earns the allow prefix.
 Rewrite selector(Call call, Span brackets) {
@@ -187,7 +181,7 @@ Rewrite selector(Call call, Span brackets) {
     case Condition::Kind::Fails: return replaced(TokenStream::from_literal("cfg(any())"), false);
     case Condition::Kind::Predicate: break;
   }
-  return replaced(applied(TokenStream::from_literal("cfg"), std::move(condition->predicate)), true);
+  return replaced(condition::call("cfg", std::move(condition->predicate)), true);
 }
 
 Rewrite attribute_of(Call call, Span brackets) {
