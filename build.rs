@@ -233,7 +233,7 @@ fn rust_enum(out: &mut String, text: &str, name: &str) -> bool {
         return false;
     }
     out.push_str(&format!(
-        "#[derive(Clone, Copy)]\n#[repr(u8)]\npub enum {name} {{\n{variants}}}\n\n\
+        "#[repr(u8)]\npub enum {name} {{\n{variants}}}\n\n\
          impl {name} {{\n    pub fn from_u8(value: u8) -> Option<{name}> {{\n        \
          match value {{\n{arms}            _ => None,\n        }}\n    }}\n}}\n\n",
         name = name,

@@ -48,7 +48,7 @@ pub fn expand(name: &str, args: TokenStream, item: TokenStream) -> TokenStream {
     let why = match context.output.take() {
         Some(Ok(stream)) => return stream,
         Some(Err(why)) => why,
-        None => "the core delivered no output".to_string(),
+        None => String::from("the core delivered no output"),
     };
     match context.fault {
         Some(fault) => internal_error(&format!("{} ({})", why, fault)),
@@ -111,9 +111,9 @@ impl Context {
     /// why there is none, kept for the failure it causes.
     fn print(&mut self, handle: u32) -> Option<String> {
         match self.unread(handle) {
-            Some(stream) => Some(stream.to_string()),
+            Some(stream) => Some(format!("{}", stream)),
             None => {
-                self.fault = Some(format!("no unread stream has the handle {}", handle));
+                self.fault = Some(no_handle("unread stream", handle));
                 None
             }
         }
@@ -128,7 +128,7 @@ impl Context {
         match self.unread(handle) {
             Some(stream) => Some(stream.is_empty()),
             None => {
-                self.fault = Some(format!("no stream to ask about has the handle {}", handle));
+                self.fault = Some(no_handle("stream to ask about", handle));
                 None
             }
         }
@@ -160,9 +160,10 @@ impl Context {
     /// What `deliver` of the core hands over: the output, or why there is none.
     fn deliver(&mut self, status: u8, bytes: &[u8]) {
         self.output = Some(match Status::from_u8(status) {
-            Some(Status::Ok) => self
-                .decode(bytes)
-                .map_err(|why| format!("malformed output: {}", why)),
+            Some(Status::Ok) => match self.decode(bytes) {
+                Ok(stream) => Ok(stream),
+                Err(why) => Err(format!("malformed output: {}", why)),
+            },
             Some(Status::Failed) | None => Err(String::from_utf8_lossy(bytes).into_owned()),
         });
     }
@@ -238,12 +239,15 @@ impl Context {
                         continue;
                     }
                     None if reader.at_end() => return Ok(stream),
-                    None => return Err("bytes follow the output".to_string()),
+                    None => return Err(String::from("bytes follow the output")),
                 }
             }
             current.left -= 1;
-            let tag = reader.u8()?;
-            let tag = OutputTag::from_u8(tag).ok_or_else(|| format!("unknown item tag {}", tag))?;
+            let code = reader.u8()?;
+            let tag = match OutputTag::from_u8(code) {
+                Some(tag) => tag,
+                None => return Err(unknown("item tag", code)),
+            };
             match tag {
                 OutputTag::OriginalTree => trees.push(self.send_back_tree(reader.u32()?)?),
                 OutputTag::OriginalTrees => {
@@ -261,9 +265,10 @@ impl Context {
                 }
                 OutputTag::Text => {
                     let text = reader.text()?;
-                    let stream = TokenStream::from_str(text)
-                        .map_err(|_| format!("the text `{}` does not lex", text))?;
-                    current.splice(&mut trees, stream);
+                    match TokenStream::from_str(text) {
+                        Ok(stream) => current.splice(&mut trees, stream),
+                        Err(_) => return Err(format!("the text `{}` does not lex", text)),
+                    }
                 }
                 OutputTag::Group => {
                     let delimiter = delimiter_from_code(reader.u8()?)?;
@@ -279,13 +284,15 @@ impl Context {
                     trees.push(TokenTree::Ident(Ident::new(text, span)));
                 }
                 OutputTag::Punct => {
-                    let ch = reader.u32()?;
-                    let ch = std::char::from_u32(ch).ok_or("a punctuation code that is no char")?;
+                    let ch = match std::char::from_u32(reader.u32()?) {
+                        Some(ch) => ch,
+                        None => return Err(String::from("a punctuation code that is no char")),
+                    };
                     let spacing = reader.u8()?;
                     let spacing = match wire::Spacing::from_u8(spacing) {
                         Some(wire::Spacing::Alone) => Spacing::Alone,
                         Some(wire::Spacing::Joint) => Spacing::Joint,
-                        None => return Err(format!("unknown spacing {}", spacing)),
+                        None => return Err(unknown("spacing", spacing)),
                     };
                     let mut punct = Punct::new(ch, spacing);
                     punct.set_span(self.span(reader.u32()?)?);
@@ -301,10 +308,12 @@ impl Context {
     }
 
     fn send_back_tree(&mut self, handle: u32) -> Result<TokenTree, String> {
-        let tree = (handle as usize)
-            .checked_sub(1)
-            .and_then(|i| self.take_tree(i));
-        tree.ok_or_else(|| format!("no tree to send back has the handle {}", handle))
+        if handle != 0 {
+            if let Some(tree) = self.take_tree(handle as usize - 1) {
+                return Ok(tree);
+            }
+        }
+        Err(no_handle("tree to send back", handle))
     }
 
     /// Tree `trees[i]`, taken to go back.
@@ -319,11 +328,16 @@ impl Context {
 
     /// A clone of a tree that goes back later as itself.
     fn copy_tree(&self, handle: u32) -> Result<TokenTree, String> {
-        let tree = (handle as usize)
-            .checked_sub(1)
-            .and_then(|i| self.trees.get(i))
-            .and_then(|handed| handed.tree.clone());
-        tree.ok_or_else(|| format!("no tree to copy has the handle {}", handle))
+        if handle != 0 {
+            if let Some(Handed {
+                tree: Some(ref tree),
+                ..
+            }) = self.trees.get(handle as usize - 1)
+            {
+                return Ok(tree.clone());
+            }
+        }
+        Err(no_handle("tree to copy", handle))
     }
 
     /// The trees with the handles from `first` on, in order, moved onto `trees`.
@@ -344,8 +358,10 @@ impl Context {
         trees.reserve(count as usize);
         let streams = &mut self.streams;
         for handed in &mut self.trees[start..end] {
-            let tree = handed.tree.take();
-            let tree = tree.ok_or("a tree to send back was sent back already")?;
+            let tree = match handed.tree.take() {
+                Some(tree) => tree,
+                None => return Err(String::from("a tree to send back was sent back already")),
+            };
             if handed.stream != 0 {
                 keep_group_stream(streams, handed.stream, &tree);
             }
@@ -360,7 +376,7 @@ impl Context {
         self.out_of_group(handle);
         let slot = match self.streams.get_mut(handle as usize) {
             Some(slot) => slot,
-            None => return Err(format!("no stream has the handle {}", handle)),
+            None => return Err(no_handle("stream", handle)),
         };
         match mem::replace(slot, Stream::Taken) {
             Stream::Unread(stream) => Ok(stream),
@@ -377,7 +393,7 @@ impl Context {
         match self.streams.get(handle as usize) {
             Some(Stream::Unread(stream)) => Ok(stream.clone()),
             Some(_) => Err(format!("stream {} was read or sent back already", handle)),
-            None => Err(format!("no stream has the handle {}", handle)),
+            None => Err(no_handle("stream", handle)),
         }
     }
 
@@ -433,6 +449,9 @@ impl Level {
         }
     }
 
+    /// Moves the trees read since the last splice onto the stream. An empty stream
+    /// extended asks the compiler for as much as one collected, and spares a second
+    /// instantiation of the compiler's collecting.
     fn add_trees(&mut self, trees: &mut Vec<TokenTree>) {
         if trees.len() == self.first {
             return;
@@ -440,7 +459,11 @@ impl Level {
         let added = trees.drain(self.first..);
         match self.stream {
             Some(ref mut spliced) => spliced.extend(added),
-            None => self.stream = Some(added.collect()),
+            None => {
+                let mut stream = TokenStream::new();
+                stream.extend(added);
+                self.stream = Some(stream);
+            }
         }
     }
 }
@@ -471,7 +494,7 @@ impl<'a> Reader<'a> {
     }
 
     fn u8(&mut self) -> Result<u8, String> {
-        self.take(1).map(|bytes| bytes[0])
+        Ok(self.take(1)?[0])
     }
 
     fn u32(&mut self) -> Result<u32, String> {
@@ -481,9 +504,10 @@ impl<'a> Reader<'a> {
 
     fn text(&mut self) -> Result<&'a str, String> {
         let size = self.u32()? as usize;
-        let bytes = self.take(size)?;
-        std::str::from_utf8(bytes)
-            .map_err(|_| format!("a text before byte {} is not UTF-8", self.pos))
+        match std::str::from_utf8(self.take(size)?) {
+            Ok(text) => Ok(text),
+            Err(_) => Err(format!("a text before byte {} is not UTF-8", self.pos)),
+        }
     }
 
     fn at_end(&self) -> bool {
@@ -491,9 +515,20 @@ impl<'a> Reader<'a> {
     }
 }
 
+/// The message for a handle that names nothing of its kind. Messages share their shape
+/// through here, since each shape of `format!` is code of its own.
+fn no_handle(what: &str, handle: u32) -> String {
+    format!("no {} has the handle {}", what, handle)
+}
+
+/// The message for a byte that is no value of its wire enum.
+fn unknown(what: &str, code: u8) -> String {
+    format!("unknown {} {}", what, code)
+}
+
 fn wire_index(value: usize) -> Result<u32, String> {
     if value as u64 > 0xffff_ffff {
-        return Err("more than the wire can count".to_string());
+        return Err(String::from("more than the wire can count"));
     }
     Ok(value as u32)
 }
@@ -513,7 +548,7 @@ fn delimiter_from_code(code: u8) -> Result<Delimiter, String> {
         Some(wire::Delimiter::Brace) => Ok(Delimiter::Brace),
         Some(wire::Delimiter::Bracket) => Ok(Delimiter::Bracket),
         Some(wire::Delimiter::None) => Ok(Delimiter::None),
-        None => Err(format!("unknown delimiter {}", code)),
+        None => Err(unknown("delimiter", code)),
     }
 }
 
@@ -642,50 +677,39 @@ mod host {
         // SAFETY: the core passes back the `ctx` of the host, during `expand`'s call.
         let context = unsafe { context(ctx) };
         let mut levels = Levels(levels);
-        match caught(context, |context| context.fetch(stream, &mut levels)) {
-            Some(true) => Status::Ok as u8,
-            Some(false) | None => Status::Failed as u8,
-        }
+        let mut fetched = false;
+        let panicked = caught(context, &mut |context| {
+            fetched = context.fetch(stream, &mut levels);
+        });
+        keep_fault(context, panicked);
+        status(fetched)
     }
 
     unsafe extern "C" fn print(ctx: *mut c_void, stream: u32, printed: *mut c_void) -> u8 {
         // SAFETY: the core passes back the `ctx` of the host, during `expand`'s call.
         let context = unsafe { context(ctx) };
-        match caught(context, |context| context.print(stream)) {
-            Some(Some(text)) => {
-                // SAFETY: `printed` is the core's, valid until this callback returns; the call
-                // is `noexcept` and copies exactly the `text.len()` bytes of `text`.
-                unsafe { epochsentry_put_printed(printed, text.as_ptr(), text.len()) };
-                Status::Ok as u8
-            }
-            Some(None) | None => Status::Failed as u8,
+        let mut text = None;
+        let panicked = caught(context, &mut |context| text = context.print(stream));
+        keep_fault(context, panicked);
+        if let Some(ref text) = text {
+            // SAFETY: `printed` is the core's, valid until this callback returns; the call is
+            // `noexcept` and copies exactly the `text.len()` bytes of `text`.
+            unsafe { epochsentry_put_printed(printed, text.as_ptr(), text.len()) };
         }
+        status(text.is_some())
     }
 
     unsafe extern "C" fn is_empty(ctx: *mut c_void, stream: u32, empty: *mut u8) -> u8 {
         // SAFETY: the core passes back the `ctx` of the host, during `expand`'s call.
         let context = unsafe { context(ctx) };
-        match caught(context, |context| context.is_empty(stream)) {
-            Some(Some(answer)) => {
-                // SAFETY: `empty` is the core's, valid for one byte until this callback
-                // returns.
-                unsafe { *empty = answer as u8 };
-                Status::Ok as u8
-            }
-            Some(None) | None => Status::Failed as u8,
+        let mut answer = None;
+        let panicked = caught(context, &mut |context| answer = context.is_empty(stream));
+        keep_fault(context, panicked);
+        if let Some(answer) = answer {
+            // SAFETY: `empty` is the core's, valid for one byte until this callback returns.
+            unsafe { *empty = answer as u8 };
         }
-    }
-
-    /// What `call` returns, or nothing if it panics, its message kept as the fault of the
-    /// failure the callback reports: no panic unwinds into the core.
-    fn caught<T>(context: &mut Context, call: impl FnOnce(&mut Context) -> T) -> Option<T> {
-        match panic::catch_unwind(AssertUnwindSafe(|| call(&mut *context))) {
-            Ok(value) => Some(value),
-            Err(payload) => {
-                context.fault = Some(panic_message(&*payload));
-                None
-            }
-        }
+        status(answer.is_some())
     }
 
     /// Builds the output from the core's buffer while it is valid, so that it is not
@@ -699,19 +723,44 @@ mod host {
             // SAFETY: `data` points to `size` bytes of the core that live through this call.
             unsafe { slice::from_raw_parts(data, size) }
         };
-        let delivered = panic::catch_unwind(AssertUnwindSafe(|| context.deliver(status, bytes)));
-        if let Err(payload) = delivered {
-            context.output = Some(Err(panic_message(&*payload)));
+        if let Some(why) = caught(context, &mut |context| context.deliver(status, bytes)) {
+            context.output = Some(Err(why));
+        }
+    }
+
+    fn status(done: bool) -> u8 {
+        if done {
+            Status::Ok as u8
+        } else {
+            Status::Failed as u8
+        }
+    }
+
+    /// Runs `call` on the context and returns the message of its panic, if it panics: no
+    /// panic unwinds into the core. Every callback goes through this one function, the call
+    /// as a trait object, so that the unwinding machinery is built once for the crate.
+    fn caught(context: &mut Context, call: &mut dyn FnMut(&mut Context)) -> Option<String> {
+        match panic::catch_unwind(AssertUnwindSafe(|| call(&mut *context))) {
+            Ok(()) => None,
+            Err(payload) => Some(panic_message(&*payload)),
+        }
+    }
+
+    /// The panic of a fetch, print or emptiness question, kept as the fault of the failure
+    /// the callback reports.
+    fn keep_fault(context: &mut Context, panicked: Option<String>) {
+        if panicked.is_some() {
+            context.fault = panicked;
         }
     }
 
     fn panic_message(payload: &(dyn std::any::Any + Send)) -> String {
         if let Some(text) = payload.downcast_ref::<&str>() {
-            return (*text).to_string();
+            return String::from(*text);
         }
         match payload.downcast_ref::<String>() {
             Some(text) => text.clone(),
-            None => "a panic".to_string(),
+            None => String::from("a panic"),
         }
     }
 }
