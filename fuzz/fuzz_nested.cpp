@@ -154,6 +154,7 @@ void check_field(const TokenStream& input, std::set<std::uint32_t> spans) {
   // A predicate left to the compiler is the user's, which may itself read `any()`.
   const Trees condition = trees(meta.at(1).group()->stream());
   const bool dropped = condition.size() == 2 && condition[0].is_ident("any") &&
+                       condition[1].is_group(Delimiter::Parenthesis) &&
                        trees(condition[1].group()->stream()).empty();
   require(meta[0].is_ident("cfg") && (!fails || dropped),
           "a field is dropped or left to a predicate as `cfg!` of its selector says", seen);
