@@ -6,7 +6,6 @@
 #include "constfn.hpp"
 #include "expr.hpp"
 #include "iter.hpp"
-#include "token.hpp"
 #include "version.hpp"
 
 namespace epochsentry::expand {
@@ -57,11 +56,8 @@ Result<TokenStream> const_where(TokenStream predicate, TokenStream item, Span ke
 }  // namespace
 
 Result<Condition> selector_condition(TokenStream selector) {
-  Cursor cursor(std::move(selector));
-  Result<Expr> expr = expr::parse(cursor);
+  Result<Expr> expr = expr::parse_whole(std::move(selector));
   if (!expr) return std::move(expr).error();
-  Status end = token::parse_end(cursor);
-  if (!end) return std::move(end).error();
   return condition::decide(std::move(expr).value(), BUILD_VERSION);
 }
 

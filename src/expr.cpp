@@ -218,6 +218,15 @@ Result<Expr> parse_call(std::string_view keyword, Group group) {
   return parse_argument(word_of(keyword), std::move(group), 0);
 }
 
+Result<Expr> parse_whole(TokenStream selector) {
+  Cursor cursor(std::move(selector));
+  Result<Expr> expr = parse(cursor);
+  if (!expr) return expr;
+  Status end = token::parse_end(cursor);
+  if (!end) return std::move(end).error();
+  return expr;
+}
+
 Result<Expr> parse_attribute(std::string_view name, TokenStream args) {
   const Word word = word_of(name);
   const bool bare = args.is_empty();
@@ -230,12 +239,7 @@ Result<Expr> parse_attribute(std::string_view name, TokenStream args) {
   // macro's, which lives as long as the program.
   TokenStream selector(Ident(name, Span::call_site()));
   if (!bare) selector.push(Group(Delimiter::Parenthesis, std::move(args)));
-  Cursor cursor(std::move(selector));
-  Result<Expr> expr = parse(cursor);
-  if (!expr) return expr;
-  Status end = token::parse_end(cursor);
-  if (!end) return std::move(end).error();
-  return expr;
+  return parse_whole(std::move(selector));
 }
 
 Result<std::vector<Expr>> parse_comma_separated(Cursor& cursor) { return parse_list_at(cursor, 0); }

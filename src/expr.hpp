@@ -117,6 +117,8 @@ std::string nesting_message();
 
 // Reads exactly one selector; what follows it is left in the cursor.
 Result<Expr> parse(Cursor& cursor);
+// Reads a stream that is one selector and nothing after it.
+Result<Expr> parse_whole(proc_macro::TokenStream selector);
 // Whether `keyword` starts a selector that takes a parenthesized group: every word that starts
 // a selector but `beta`.
 bool takes_group(std::string_view keyword);
