@@ -1,6 +1,6 @@
 #include "expand.hpp"
 
-#include <string>
+#include <string_view>
 #include <utility>
 
 #include "constfn.hpp"
@@ -19,6 +19,11 @@ using proc_macro::TokenStream;
 
 namespace {
 
+// The allow prefix and the `#` of an attribute after it, one text that the compiler lexes in
+// one go; the prefix alone is the text without its last two characters.
+constexpr char ALLOWED_UNDER[] = "#[allow(clippy::incompatible_msrv)] #";
+constexpr std::string_view ALLOW_PREFIX(ALLOWED_UNDER, sizeof ALLOWED_UNDER - 3);
+
 // `#[meta]`. What is made here is text for the compiler to lex, and the `#` joins the allow
 // prefix before it in one parse.
 TokenStream attribute(TokenStream meta) {
@@ -27,10 +32,9 @@ TokenStream attribute(TokenStream meta) {
   return out;
 }
 
-// The allow prefix and `#[meta]` in front of the item. The two texts in front of the group are
-// one, written as the wire would join them, so that the stream is not grown piece by piece.
+// The allow prefix and `#[meta]` in front of the item.
 TokenStream allowed_under(TokenStream meta, TokenStream item) {
-  TokenStream out = TokenStream::from_literal("#[allow(clippy::incompatible_msrv)] #");
+  TokenStream out = TokenStream::from_literal(ALLOWED_UNDER);
   out.push(Group(Delimiter::Bracket, std::move(meta)));
   out.extend(std::move(item));
   return out;
@@ -92,7 +96,7 @@ Result<TokenStream> selector_attribute(std::string_view name, TokenStream args, 
 }
 
 TokenStream allow_incompatible_msrv(TokenStream item) {
-  TokenStream out = TokenStream::from_literal("#[allow(clippy::incompatible_msrv)]");
+  TokenStream out{proc_macro::Text{ALLOW_PREFIX}};
   out.extend(std::move(item));
   return out;
 }
