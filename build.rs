@@ -120,16 +120,18 @@ fn write(path: &Path, text: &str) {
 /// `registered_macros!`, through which src/lib.rs registers the crate's macros, from the
 /// lines `EPOCHSENTRY_MACRO(Enumerator, "name", kind, expansion)` of the core's list. Its
 /// one rule takes the macros of the list, in its order, each as `attribute NAME;` or
-/// `function NAME;` after its documentation, and defines their functions; any other table
-/// matches no rule, and the compiler points at the first entry that differs.
+/// `function NAME;` after its documentation, and defines their functions, each of which
+/// calls the bridge with its line's place in the list, the value of its `entry::Macro`;
+/// any other table matches no rule, and the compiler points at the first entry that differs.
 fn registered_macros(list: &Path) -> String {
     println!("cargo:rerun-if-changed={}", list.display());
     let mut table = String::new();
     let mut functions = String::new();
-    for line in read(list).lines() {
-        if !line.starts_with("EPOCHSENTRY_MACRO(") {
-            continue;
-        }
+    let lines = read(list);
+    let entries = lines
+        .lines()
+        .filter(|line| line.starts_with("EPOCHSENTRY_MACRO("));
+    for (index, line) in entries.enumerate() {
         let mut fields = line["EPOCHSENTRY_MACRO(".len()..]
             .trim_end_matches(')')
             .split(',');
@@ -156,8 +158,9 @@ fn registered_macros(list: &Path) -> String {
         ));
         functions.push_str(&format!(
             "        $(#[${name}])*\n        {signature} -> TokenStream {{\n            \
-             crate::bridge::expand(\"{name}\", {input}, {item})\n        }}\n",
+             crate::bridge::expand({index}, {input}, {item})\n        }}\n",
             name = name,
+            index = index,
             signature = signature.replace("NAME", name),
             input = input,
             item = item

@@ -374,13 +374,12 @@ void check_invocation(std::uint8_t macro, std::uint8_t flags, std::vector<Bytes>
   Host host(std::move(streams), (flags & 4) == 0);
   const EpochsentryHost abi = host.abi();
   const bool known = macro < entry::MACRO_COUNT;
-  const std::string_view name = known ? entry::name(static_cast<entry::Macro>(macro)) : "none";
   const auto emptiness = [flags](int empty, int unknown) {
     return static_cast<std::uint8_t>((flags & unknown) != 0 ? wire::Emptiness::Unknown
                                      : (flags & empty) != 0 ? wire::Emptiness::Empty
                                                             : wire::Emptiness::Full);
   };
-  epochsentry_expand(name.data(), name.size(), 0, emptiness(1, 8), 1, emptiness(2, 16), &abi);
+  epochsentry_expand(macro, 0, emptiness(1, 8), 1, emptiness(2, 16), &abi);
   require(host.deliveries.size() == 1, "an invocation delivers exactly once");
   const auto& [status, bytes] = host.deliveries[0];
   const auto seen = [&output = bytes] { return std::string(output.begin(), output.end()); };

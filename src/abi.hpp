@@ -48,10 +48,11 @@ struct EpochsentryHost {
   std::uint8_t (*is_empty)(void* ctx, std::uint32_t stream, std::uint8_t* empty);
 };
 
-// Runs the macro registered under the `name_size` bytes at `name` on the streams `args`
-// and `item`, each with its Emptiness; `cfg` takes its input as `args` and an empty item.
-void epochsentry_expand(const char* name, std::size_t name_size, std::uint32_t args,
-                        std::uint8_t args_empty, std::uint32_t item, std::uint8_t item_empty,
+// Runs the macro with the index `macro` in macros.def's list, from 0 (the value of its
+// `entry::Macro`), on the streams `args` and `item`, each with its Emptiness; `cfg` takes
+// its input as `args` and an empty item. An index past the list's end is an internal error.
+void epochsentry_expand(std::uint8_t macro, std::uint32_t args, std::uint8_t args_empty,
+                        std::uint32_t item, std::uint8_t item_empty,
                         const EpochsentryHost* host) noexcept;
 
 // The trees of a fetch, in order, each with its tree handle (not 0), which is also the id

@@ -29,10 +29,11 @@ use wire::{Emptiness, InputTag, OutputTag, Status};
 const ARGS: u32 = 0;
 const ITEM: u32 = 1;
 
-/// Runs the macro registered under `name` in the core. `cfg` passes its input as `args`
-/// and an empty `item`. A failure inside the core ends the invocation with a panic, which
-/// the compiler reports as an error of the macro.
-pub fn expand(name: &str, args: TokenStream, item: TokenStream) -> TokenStream {
+/// Runs the macro with the index `registered` in the core's list (src/macros.def), the
+/// value of its `entry::Macro`. `cfg` passes its input as `args` and an empty `item`. A
+/// failure inside the core ends the invocation with a panic, which the compiler reports as
+/// an error of the macro.
+pub fn expand(registered: u8, args: TokenStream, item: TokenStream) -> TokenStream {
     // Room for the trees and streams of a small invocation, made once rather than grown
     // from nothing, which unoptimised costs a reallocation at every doubling.
     let mut context = Context {
@@ -44,7 +45,7 @@ pub fn expand(name: &str, args: TokenStream, item: TokenStream) -> TokenStream {
     };
     context.streams.push(Stream::Unread(args));
     context.streams.push(Stream::Unread(item));
-    host::expand(name, ARGS, ITEM, &mut context);
+    host::expand(registered, ARGS, ITEM, &mut context);
     let why = match context.output.take() {
         Some(Ok(stream)) => return stream,
         Some(Err(why)) => why,
@@ -573,8 +574,7 @@ mod host {
 
     extern "C" {
         fn epochsentry_expand(
-            name: *const u8,
-            name_size: usize,
+            registered: u8,
             args: u32,
             args_empty: u8,
             item: u32,
@@ -636,9 +636,9 @@ mod host {
         }
     }
 
-    /// Runs the macro `name` on the streams with the handles `args` and `item`, whether
-    /// each is empty not said; `context` has them and takes the output.
-    pub fn expand(name: &str, args: u32, item: u32, context: &mut Context) {
+    /// Runs the macro `registered` on the streams with the handles `args` and `item`,
+    /// whether each is empty not said; `context` has them and takes the output.
+    pub fn expand(registered: u8, args: u32, item: u32, context: &mut Context) {
         let host = Host {
             ctx: context as *mut Context as *mut c_void,
             fetch,
@@ -647,21 +647,11 @@ mod host {
             is_empty,
         };
         let unknown = Emptiness::Unknown as u8;
-        // SAFETY: `name` points to `name.len()` bytes that live through the call. `host` and
-        // the context it points to outlive the call, and the core calls back through them
-        // only during the call, on this thread, never two callbacks at once. The function
-        // is `noexcept` and catches everything inside it, so nothing unwinds out of it.
-        unsafe {
-            epochsentry_expand(
-                name.as_ptr(),
-                name.len(),
-                args,
-                unknown,
-                item,
-                unknown,
-                &host,
-            )
-        };
+        // SAFETY: `host` and the context it points to outlive the call, and the core calls
+        // back through them only during the call, on this thread, never two callbacks at
+        // once. The function is `noexcept` and catches everything inside it, so nothing
+        // unwinds out of it; it checks `registered` itself.
+        unsafe { epochsentry_expand(registered, args, unknown, item, unknown, &host) };
     }
 
     /// The context a callback was given. Safe to call only with the `ctx` of the `Host` that

@@ -1,7 +1,6 @@
 #include "entry.hpp"
 
 #include <cstddef>
-#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -133,15 +132,6 @@ const Registration& registration(Macro macro) { return REGISTRY[static_cast<std:
 }  // namespace
 
 std::string_view name(Macro macro) { return registration(macro).name; }
-
-std::optional<Macro> named(std::string_view name) {
-  // Unoptimised, each `==` is a few calls; the lengths, compared in place, pass over most names.
-  for (Macro macro : MACROS) {
-    const std::string_view registered = registration(macro).name;
-    if (registered.size() == name.size() && registered == name) return macro;
-  }
-  return std::nullopt;
-}
 
 TokenStream expand(Macro macro, TokenStream args, TokenStream item) {
   const Registration& called = registration(macro);

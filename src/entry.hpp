@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
-#include <optional>
 #include <string_view>
 
 #include "proc_macro.hpp"
@@ -28,8 +27,6 @@ constexpr std::size_t MACRO_COUNT = std::size(MACROS);
 
 // The name the macro is registered under.
 std::string_view name(Macro macro);
-// The macro registered under `name`, if any.
-std::optional<Macro> named(std::string_view name);
 
 // Runs one macro invocation. Attribute macros get their arguments and item; function-like
 // macros get their input as `args` and an empty `item`. Input errors come back as

@@ -74,11 +74,13 @@ void fail(const EpochsentryHost& host, std::string_view message) {
 
 std::vector<std::uint8_t> expand_to_wire(const EpochsentryHost& host, const Invocation& call,
                                          Expand expand) {
-  const std::optional<entry::Macro> macro = entry::named(call.name);
-  if (!macro) proc_macro::internal_error("no macro is named `" + std::string(call.name) + "`");
+  if (call.macro >= entry::MACRO_COUNT) {
+    proc_macro::internal_error("no macro has the index " + std::to_string(call.macro));
+  }
   const HostSource source(host);
-  const TokenStream output = expand(*macro, input(source, call.args, call.args_empty),
-                                    input(source, call.item, call.item_empty));
+  const TokenStream output =
+      expand(static_cast<entry::Macro>(call.macro), input(source, call.args, call.args_empty),
+             input(source, call.item, call.item_empty));
   return wire::write_output(output, source);
 }
 
@@ -261,9 +263,9 @@ extern "C" void epochsentry_put_printed(EpochsentryPrinted* printed, const char*
   printed->put({text, size});
 }
 
-extern "C" void epochsentry_expand(const char* name, std::size_t name_size, std::uint32_t args,
-                                   std::uint8_t args_empty, std::uint32_t item,
-                                   std::uint8_t item_empty, const EpochsentryHost* host) noexcept {
-  epochsentry::ffi::run(*host, {{name, name_size}, args, args_empty, item, item_empty},
+extern "C" void epochsentry_expand(std::uint8_t macro, std::uint32_t args, std::uint8_t args_empty,
+                                   std::uint32_t item, std::uint8_t item_empty,
+                                   const EpochsentryHost* host) noexcept {
+  epochsentry::ffi::run(*host, {macro, args, args_empty, item, item_empty},
                         epochsentry::entry::expand);
 }

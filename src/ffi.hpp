@@ -77,10 +77,10 @@ struct EpochsentryPrinted {
 
 namespace epochsentry::ffi {
 
-// The arguments of `epochsentry_expand`; the emptiness of each stream is wire.hpp's
-// Emptiness.
+// The arguments of `epochsentry_expand`: the macro's index in macros.def's list, not
+// checked yet, and the emptiness of each stream, wire.hpp's Emptiness.
 struct Invocation {
-  std::string_view name;
+  std::uint8_t macro;
   std::uint32_t args;
   std::uint8_t args_empty;
   std::uint32_t item;

@@ -22,6 +22,8 @@ using proc_macro::Span;
 using proc_macro::TokenStream;
 using proc_macro::TokenTree;
 
+std::uint8_t index(Macro macro) { return static_cast<std::uint8_t>(macro); }
+
 // The compiler side of one invocation: its inputs kept as handles 0 and 1.
 struct Call {
   fake::FakeCompiler compiler;
@@ -30,7 +32,7 @@ struct Call {
   Call(const char* args, const char* item) {
     const TokenStream args_stream = text::lex_ok(args).stream;
     const TokenStream item_stream = text::lex_ok(item).stream;
-    invocation = {"stable", compiler.input(args_stream), args_stream.is_empty(),
+    invocation = {index(Macro::Stable), compiler.input(args_stream), args_stream.is_empty(),
                   compiler.input(item_stream), item_stream.is_empty()};
   }
 
@@ -110,7 +112,7 @@ TEST(Ffi, WhetherAStreamIsEmptyIsAskedWhereItMatters) {
 // clones first, the compiler's own trees last, and the item's groups never fetched.
 TEST(Ffi, TreesTheOutputNamesTwiceGoBackAsCopiesBeforeThemselves) {
   Call call("cfg(unix), const", "fn f() {}");
-  call.invocation.name = "attr";
+  call.invocation.macro = index(Macro::Attr);
   const fake::Delivery delivery = call.run(entry::expand);
   ASSERT_EQ(delivery.status, ffi::OK);
   const std::optional<fake::Output> out = call.compiler.decode(delivery.bytes);
@@ -223,7 +225,7 @@ TEST(Ffi, EveryFailureInsideTheCoreIsDeliveredWithItsMessage) {
 // Through the exported function and the macros themselves.
 TEST(Ffi, TheExportedEntryRunsTheMacrosAndReportsFailures) {
   Call call("any(stable, beta, nightly)", "");
-  epochsentry_expand("cfg", 3, call.invocation.args, call.invocation.args_empty,
+  epochsentry_expand(index(Macro::Cfg), call.invocation.args, call.invocation.args_empty,
                      call.invocation.item, call.invocation.item_empty, &call.compiler.host());
   ASSERT_EQ(call.compiler.deliveries().size(), 1u);
   ASSERT_EQ(call.compiler.deliveries()[0].status, ffi::OK);
@@ -232,16 +234,17 @@ TEST(Ffi, TheExportedEntryRunsTheMacrosAndReportsFailures) {
   EXPECT_EQ(out->items, "ident");
   EXPECT_EQ(text::print(out->stream), "true");
 
-  // A name is its bytes: neither a prefix of a macro's name nor one with more bytes is one.
-  const std::pair<std::string_view, const char*> failures[] = {
-      {"cfg", "the compiler side failed to hand over stream 0"},
-      {"cf", "no macro is named `cf`"},
-      {"cfgs", "no macro is named `cfgs`"},
+  // A macro of the list runs; the index past its end, or any further, names none.
+  const std::uint8_t past_end = entry::MACRO_COUNT;
+  const std::pair<std::uint8_t, std::string> failures[] = {
+      {index(Macro::Cfg), "the compiler side failed to hand over stream 0"},
+      {past_end, "no macro has the index " + std::to_string(past_end)},
+      {255, "no macro has the index 255"},
   };
-  for (const auto& [name, message] : failures) {
+  for (const auto& [macro, message] : failures) {
     Call failing("stable", "");
     failing.compiler.fail_fetches();
-    epochsentry_expand(name.data(), name.size(), 0, 0, 1, 1, &failing.compiler.host());
+    epochsentry_expand(macro, 0, 0, 1, 1, &failing.compiler.host());
     ASSERT_EQ(failing.compiler.deliveries().size(), 1u) << message;
     EXPECT_EQ(failing.compiler.deliveries()[0].status, ffi::FAILED);
     EXPECT_EQ(failing.compiler.deliveries()[0].text(), message);

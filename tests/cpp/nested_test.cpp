@@ -204,9 +204,10 @@ struct Host {
 
   fake::Output run(const char* item) {
     const TokenStream stream = text::lex_ok(item).stream;
-    // The name only has to be one the core knows; `expand` below is what runs.
-    const ffi::Invocation invocation{"since", compiler.input(TokenStream()), true,
-                                     compiler.input(stream), stream.is_empty()};
+    // The macro only has to be one the core knows; `expand` below is what runs.
+    const ffi::Invocation invocation{static_cast<std::uint8_t>(entry::Macro::Since),
+                                     compiler.input(TokenStream()), true, compiler.input(stream),
+                                     stream.is_empty()};
     ffi::run(compiler.host(), invocation, [](entry::Macro, TokenStream args, TokenStream item) {
       return nested::expand(std::move(args), std::move(item));
     });

@@ -79,8 +79,7 @@ std::string expand_through_abi(const Call& call) {
   fake::FakeCompiler compiler;
   const std::uint32_t args = compiler.input(call.input.args);
   const std::uint32_t item = compiler.input(call.input.item);
-  const std::string_view name = entry::name(call.macro);
-  epochsentry_expand(name.data(), name.size(), args, call.input.args.is_empty(), item,
+  epochsentry_expand(static_cast<std::uint8_t>(call.macro), args, call.input.args.is_empty(), item,
                      call.input.item.is_empty(), &compiler.host());
   if (compiler.deliveries().size() != 1) return "not delivered once";
   const fake::Delivery& delivery = compiler.deliveries().front();
