@@ -222,12 +222,15 @@ impl Context {
 
     /// Builds the stream the core returned. Groups are built from an explicit stack, so
     /// that no buffer can exhaust the thread's stack, and the trees of every open group
-    /// wait in one vector.
+    /// wait in one vector. Each record's fields are read, then checked once, before any of
+    /// them is used.
     fn decode(&mut self, bytes: &[u8]) -> Result<TokenStream, String> {
-        let mut reader = Reader { bytes, pos: 0 };
+        let mut reader = Reader::new(bytes);
         let mut trees: Vec<TokenTree> = Vec::new();
         let mut open: Vec<(Delimiter, Span, Level)> = Vec::new();
-        let mut current = Level::new(reader.u32()?, 0);
+        let count = reader.u32();
+        reader.check()?;
+        let mut current = Level::new(count, 0);
         loop {
             if current.left == 0 {
                 let stream = current.finish(&mut trees);
@@ -244,64 +247,90 @@ impl Context {
                 }
             }
             current.left -= 1;
-            let code = reader.u8()?;
+            let code = reader.u8();
             let tag = match OutputTag::from_u8(code) {
                 Some(tag) => tag,
                 None => return Err(unknown("item tag", code)),
             };
             match tag {
-                OutputTag::OriginalTree => trees.push(self.send_back_tree(reader.u32()?)?),
+                OutputTag::OriginalTree => {
+                    let handle = reader.u32();
+                    reader.check()?;
+                    trees.push(self.send_back_tree(handle)?);
+                }
                 OutputTag::OriginalTrees => {
-                    let first = reader.u32()?;
-                    self.send_back_trees(first, reader.u32()?, &mut trees)?;
+                    let first = reader.u32();
+                    let count = reader.u32();
+                    reader.check()?;
+                    self.send_back_trees(first, count, &mut trees)?;
                 }
                 OutputTag::OriginalStream => {
-                    let stream = self.take_unread(reader.u32()?)?;
+                    let handle = reader.u32();
+                    reader.check()?;
+                    let stream = self.take_unread(handle)?;
                     current.splice(&mut trees, stream);
                 }
-                OutputTag::CopiedTree => trees.push(self.copy_tree(reader.u32()?)?),
+                OutputTag::CopiedTree => {
+                    let handle = reader.u32();
+                    reader.check()?;
+                    trees.push(self.copy_tree(handle)?);
+                }
                 OutputTag::CopiedStream => {
-                    let stream = self.copy_unread(reader.u32()?)?;
+                    let handle = reader.u32();
+                    reader.check()?;
+                    let stream = self.copy_unread(handle)?;
                     current.splice(&mut trees, stream);
                 }
                 OutputTag::Text => {
-                    let text = reader.text()?;
+                    let text = reader.text();
+                    reader.check()?;
                     match TokenStream::from_str(text) {
                         Ok(stream) => current.splice(&mut trees, stream),
                         Err(_) => return Err(format!("the text `{}` does not lex", text)),
                     }
                 }
                 OutputTag::Group => {
-                    let delimiter = delimiter_from_code(reader.u8()?)?;
-                    let span = self.span(reader.u32()?)?;
-                    let inner = Level::new(reader.u32()?, trees.len());
+                    let code = reader.u8();
+                    let span = reader.u32();
+                    let count = reader.u32();
+                    reader.check()?;
+                    let delimiter = delimiter_from_code(code)?;
+                    let span = self.span(span)?;
+                    let inner = Level::new(count, trees.len());
                     open.push((delimiter, span, mem::replace(&mut current, inner)));
                 }
                 // `Ident::new` and `Punct::new` refuse what the compiler cannot make, which
                 // the core never writes; their panic is caught and reported by `deliver`.
                 OutputTag::Ident => {
-                    let text = reader.text()?;
-                    let span = self.span(reader.u32()?)?;
-                    trees.push(TokenTree::Ident(Ident::new(text, span)));
+                    let text = reader.text();
+                    let span = reader.u32();
+                    reader.check()?;
+                    trees.push(TokenTree::Ident(Ident::new(text, self.span(span)?)));
                 }
                 OutputTag::Punct => {
-                    let ch = match std::char::from_u32(reader.u32()?) {
+                    let code = reader.u32();
+                    let spacing = reader.u8();
+                    let span = reader.u32();
+                    reader.check()?;
+                    let ch = match std::char::from_u32(code) {
                         Some(ch) => ch,
                         None => return Err(String::from("a punctuation code that is no char")),
                     };
-                    let spacing = reader.u8()?;
                     let spacing = match wire::Spacing::from_u8(spacing) {
                         Some(wire::Spacing::Alone) => Spacing::Alone,
                         Some(wire::Spacing::Joint) => Spacing::Joint,
                         None => return Err(unknown("spacing", spacing)),
                     };
                     let mut punct = Punct::new(ch, spacing);
-                    punct.set_span(self.span(reader.u32()?)?);
+                    punct.set_span(self.span(span)?);
                     trees.push(TokenTree::Punct(punct));
                 }
                 OutputTag::String => {
-                    let mut literal = Literal::string(reader.text()?);
-                    literal.set_span(self.span(reader.u32()?)?);
+                    let value = reader.text();
+                    let span = reader.u32();
+                    reader.check()?;
+                    let mut literal = Literal::string(value);
+                    literal.set_span(self.span(span)?);
                     trees.push(TokenTree::Literal(literal));
                 }
             }
@@ -478,36 +507,81 @@ fn keep_group_stream(streams: &mut [Stream], slot: u32, tree: &TokenTree) {
     }
 }
 
-/// Reads with bounds checks; running out of bytes is an error.
+/// Reads with bounds checks. Running out of bytes, or a text that is not UTF-8, is a fault
+/// that sticks: the read gives a zero or an empty text, and so does every read after it,
+/// until `check` reports the first fault. Unoptimised, a `Result` for every field would
+/// cost a few calls each; this costs one check for each record.
 struct Reader<'a> {
     bytes: &'a [u8],
     pos: usize,
+    fault: Option<String>,
 }
 
 impl<'a> Reader<'a> {
-    fn take(&mut self, size: usize) -> Result<&'a [u8], String> {
-        if self.bytes.len() - self.pos < size {
-            return Err(format!("the output ends early, at byte {}", self.pos));
+    fn new(bytes: &'a [u8]) -> Reader<'a> {
+        Reader {
+            bytes,
+            pos: 0,
+            fault: None,
         }
-        let taken = &self.bytes[self.pos..self.pos + size];
+    }
+
+    /// Whether `size` more bytes are there; if not, the fault, and nothing more is read.
+    fn has(&mut self, size: usize) -> bool {
+        if self.bytes.len() - self.pos >= size {
+            return true;
+        }
+        let at = self.pos;
+        self.fail(format!("the output ends early, at byte {}", at));
+        false
+    }
+
+    fn fail(&mut self, why: String) {
+        if self.fault.is_none() {
+            self.fault = Some(why);
+        }
+        self.pos = self.bytes.len();
+    }
+
+    /// The first fault since the reader began, if any.
+    fn check(&mut self) -> Result<(), String> {
+        match self.fault.take() {
+            Some(why) => Err(why),
+            None => Ok(()),
+        }
+    }
+
+    fn u8(&mut self) -> u8 {
+        if !self.has(1) {
+            return 0;
+        }
+        self.pos += 1;
+        self.bytes[self.pos - 1]
+    }
+
+    fn u32(&mut self) -> u32 {
+        if !self.has(4) {
+            return 0;
+        }
+        let (b, at) = (self.bytes, self.pos);
+        self.pos += 4;
+        b[at] as u32 | (b[at + 1] as u32) << 8 | (b[at + 2] as u32) << 16 | (b[at + 3] as u32) << 24
+    }
+
+    fn text(&mut self) -> &'a str {
+        let size = self.u32() as usize;
+        if !self.has(size) {
+            return "";
+        }
+        let at = self.pos;
         self.pos += size;
-        Ok(taken)
-    }
-
-    fn u8(&mut self) -> Result<u8, String> {
-        Ok(self.take(1)?[0])
-    }
-
-    fn u32(&mut self) -> Result<u32, String> {
-        let b = self.take(4)?;
-        Ok(u32::from_le_bytes([b[0], b[1], b[2], b[3]]))
-    }
-
-    fn text(&mut self) -> Result<&'a str, String> {
-        let size = self.u32()? as usize;
-        match std::str::from_utf8(self.take(size)?) {
-            Ok(text) => Ok(text),
-            Err(_) => Err(format!("a text before byte {} is not UTF-8", self.pos)),
+        match std::str::from_utf8(&self.bytes[at..self.pos]) {
+            Ok(text) => text,
+            Err(_) => {
+                let end = self.pos;
+                self.fail(format!("a text before byte {} is not UTF-8", end));
+                ""
+            }
         }
     }
 
@@ -766,21 +840,33 @@ mod tests {
         whole.extend_from_slice(&3u32.to_le_bytes());
         whole.extend_from_slice(b"r#x");
         let read = |bytes: &[u8]| -> Result<(u32, String), String> {
-            let mut reader = Reader { bytes, pos: 0 };
-            Ok((reader.u32()?, reader.text()?.to_string()))
+            let mut reader = Reader::new(bytes);
+            let (count, text) = (reader.u32(), reader.text());
+            reader.check()?;
+            Ok((count, text.to_string()))
         };
         assert_eq!(read(&whole), Ok((7, "r#x".to_string())));
+        // The fault is the first read that finds too few bytes, whatever is read after it.
         for size in 0..whole.len() {
-            assert!(read(&whole[..size]).is_err(), "{} bytes", size);
+            let at = if size < 4 {
+                0
+            } else if size < 8 {
+                4
+            } else {
+                8
+            };
+            let why = format!("the output ends early, at byte {}", at);
+            assert_eq!(read(&whole[..size]), Err(why), "{} bytes", size);
         }
     }
 
     #[test]
     fn reader_rejects_text_that_is_not_utf8() {
-        let mut reader = Reader {
-            bytes: &[1, 0, 0, 0, 0xff],
-            pos: 0,
-        };
-        assert!(reader.text().is_err());
+        let mut reader = Reader::new(&[1, 0, 0, 0, 0xff, 2]);
+        assert_eq!((reader.text(), reader.u8()), ("", 0));
+        assert_eq!(
+            reader.check(),
+            Err(String::from("a text before byte 5 is not UTF-8"))
+        );
     }
 }
