@@ -72,8 +72,7 @@ void fail(const EpochsentryHost& host, std::string_view message) {
                message.size());
 }
 
-std::vector<std::uint8_t> expand_to_wire(const EpochsentryHost& host, const Invocation& call,
-                                         Expand expand) {
+wire::Writer expand_to_wire(const EpochsentryHost& host, const Invocation& call, Expand expand) {
   if (call.macro >= entry::MACRO_COUNT) {
     proc_macro::internal_error("no macro has the index " + std::to_string(call.macro));
   }
@@ -90,7 +89,7 @@ void run(const EpochsentryHost& host, const Invocation& invocation, Expand expan
   // No handler allocates: a handler that threw would end the compiler, and `bad_alloc`
   // means memory has just run out.
   try {
-    const std::vector<std::uint8_t> output = expand_to_wire(host, invocation, expand);
+    const wire::Writer output = expand_to_wire(host, invocation, expand);
     host.deliver(host.ctx, OK, output.data(), output.size());
   } catch (const proc_macro::InternalError& error) {
     fail(host, error.message);

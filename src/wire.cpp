@@ -20,20 +20,23 @@ using proc_macro::TokenTree;
 
 void Writer::u32(std::uint32_t value) { put_u32(extend(4), value); }
 
-void Writer::patch_u32(std::size_t at, std::uint32_t value) { put_u32(room_.data() + at, value); }
+void Writer::patch_u32(std::size_t at, std::uint32_t value) { put_u32(room_ + at, value); }
 
 void Writer::bytes(std::string_view text) {
   if (!text.empty()) std::memcpy(extend(text.size()), text.data(), text.size());
 }
 
 void Writer::reserve(std::size_t size) {
-  if (size > room_.size()) room_.resize(std::max({size, 2 * room_.size(), std::size_t{256}}));
+  if (size <= capacity_) return;
+  const std::size_t capacity = std::max({size, 2 * capacity_, std::size_t{256}});
+  std::uint8_t* room = std::allocator<std::uint8_t>().allocate(capacity);
+  if (size_ != 0) std::memcpy(room, room_, size_);
+  release();
+  room_ = room;
+  capacity_ = capacity;
 }
 
-std::vector<std::uint8_t> Writer::take() && {
-  room_.resize(size_);
-  return std::move(room_);
-}
+std::vector<std::uint8_t> Writer::take() && { return {room_, room_ + size_}; }
 
 void Writer::text(std::string_view text) {
   if (text.size() > UINT32_MAX) proc_macro::internal_error("a token text too long for the wire");
@@ -187,9 +190,9 @@ class OutputWriter {
 
   bool repeated() const { return repeated_; }
 
-  std::vector<std::uint8_t> take() && {
+  Writer take() && {
     if (mode_ == Mode::Copies) make_copies();
-    return std::move(out_).take();
+    return std::move(out_);
   }
 
  private:
@@ -393,7 +396,7 @@ std::optional<std::vector<TokenTree>> read_trees(Reader reader, const Source& so
   return trees;
 }
 
-std::vector<std::uint8_t> write_output(const TokenStream& stream, const Source& source) {
+Writer write_output(const TokenStream& stream, const Source& source) {
   OutputWriter moves(source, OutputWriter::Mode::Moves);
   moves.stream(stream);
   if (!moves.repeated()) return std::move(moves).take();

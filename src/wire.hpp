@@ -94,9 +94,22 @@ inline std::uint32_t get_u32(const std::uint8_t* at) {
          std::uint32_t{at[3]} << 24;
 }
 
-// Writes into room it makes by doubling, so that a record costs a few stores.
+// Writes into room it makes by doubling, so that a record costs a few stores. The room comes
+// from the allocator a vector would use, left uninitialised: every byte is written before it
+// is read, and a vector would zero the room of each level and of every output first, which
+// unoptimised is a few calls into its growth for each.
 class Writer {
  public:
+  Writer() = default;
+  Writer(Writer&& other) noexcept { swap(other); }
+  Writer& operator=(Writer&& other) noexcept {
+    swap(other);
+    return *this;
+  }
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+  ~Writer() { release(); }
+
   void u8(std::uint8_t value) { *extend(1) = value; }
   void u32(std::uint32_t value);
   void text(std::string_view text);
@@ -108,25 +121,36 @@ class Writer {
 
   std::size_t size() const { return size_; }
   // Whether `size` more bytes fit without moving what is written.
-  bool fits(std::size_t size) const { return room_.size() - size_ >= size; }
-  std::size_t capacity() const { return room_.size(); }
+  bool fits(std::size_t size) const { return capacity_ - size_ >= size; }
+  std::size_t capacity() const { return capacity_; }
   // Drops what was written from offset `size` on.
   void truncate(std::size_t size) { size_ = size; }
   void reserve(std::size_t size);
-  const std::uint8_t* data() const { return room_.data(); }
+  const std::uint8_t* data() const { return room_; }
+  // A copy of the bytes written, for a reader that keeps them beyond the writer.
   std::vector<std::uint8_t> take() &&;
 
   // Where the next `size` bytes go, which the caller writes: a record's fixed fields at once.
   std::uint8_t* extend(std::size_t size) {
-    if (room_.size() - size_ < size) reserve(size_ + size);
-    std::uint8_t* at = room_.data() + size_;
+    if (capacity_ - size_ < size) reserve(size_ + size);
+    std::uint8_t* at = room_ + size_;
     size_ += size;
     return at;
   }
 
  private:
-  // The first `size_` bytes are written; the rest is room.
-  std::vector<std::uint8_t> room_;
+  void release() {
+    if (room_ != nullptr) std::allocator<std::uint8_t>().deallocate(room_, capacity_);
+  }
+  void swap(Writer& other) noexcept {
+    std::swap(room_, other.room_);
+    std::swap(capacity_, other.capacity_);
+    std::swap(size_, other.size_);
+  }
+
+  // `capacity_` bytes, of which the first `size_` are written; the rest is room.
+  std::uint8_t* room_ = nullptr;
+  std::size_t capacity_ = 0;
   std::size_t size_ = 0;
 };
 
@@ -163,8 +187,7 @@ std::optional<std::vector<proc_macro::TokenTree>> read_trees(Reader reader,
 // The output encoding of `stream`, without fetching anything: every foreign piece must
 // belong to `source` and goes back as the original stream. Raises `internal_error` for a
 // token the compiler side could not build.
-std::vector<std::uint8_t> write_output(const proc_macro::TokenStream& stream,
-                                       const proc_macro::Source& source);
+Writer write_output(const proc_macro::TokenStream& stream, const proc_macro::Source& source);
 
 // What `Ident::new` and `Punct::new` accept from the core, which makes no others.
 bool is_plain_ident(std::string_view text);

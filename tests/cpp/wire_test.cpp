@@ -39,7 +39,8 @@ struct Bridge {
   }
 
   fake::Output back(const TokenStream& output) {
-    std::optional<fake::Output> decoded = compiler.decode(wire::write_output(output, source));
+    std::optional<fake::Output> decoded =
+        compiler.decode(wire::write_output(output, source).take());
     if (!decoded) proc_macro::internal_error("the output encoding does not decode");
     return std::move(*decoded);
   }
@@ -307,7 +308,7 @@ TEST(Wire, TextsSideBySideGoAsOneForTheCompilerToLex) {
   output.push(Group(Delimiter::Bracket, std::move(attribute)));
   output.extend(std::move(item));
 
-  const std::vector<std::uint8_t> bytes = wire::write_output(output, bridge.source);
+  const std::vector<std::uint8_t> bytes = wire::write_output(output, bridge.source).take();
   const std::string written(bytes.begin(), bytes.end());
   EXPECT_NE(written.find("#[allow(x)] #"), std::string::npos) << written;
   std::optional<fake::Output> out = bridge.compiler.decode(bytes);
