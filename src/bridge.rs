@@ -123,12 +123,11 @@ impl Context {
     /// Whether stream `handle` is empty, or nothing for one sent back already, the reason
     /// kept for the failure it causes.
     fn is_empty(&mut self, handle: u32) -> Option<bool> {
-        if let Some(&Stream::Read { empty, .. }) = self.streams.get(handle as usize) {
-            return Some(empty);
-        }
-        match self.unread(handle) {
-            Some(stream) => Some(stream.is_empty()),
-            None => {
+        self.out_of_group(handle);
+        match self.streams.get(handle as usize) {
+            Some(&Stream::Read { empty, .. }) => Some(empty),
+            Some(Stream::Unread(stream)) => Some(stream.is_empty()),
+            _ => {
                 self.fault = Some(no_handle("stream to ask about", handle));
                 None
             }
@@ -742,10 +741,11 @@ mod host {
         let context = unsafe { context(ctx) };
         let mut levels = Levels(levels);
         let mut fetched = false;
-        let panicked = caught(context, &mut |context| {
+        if let Some(why) = caught(context, &mut |context| {
             fetched = context.fetch(stream, &mut levels);
-        });
-        keep_fault(context, panicked);
+        }) {
+            context.fault = Some(why);
+        }
         status(fetched)
     }
 
@@ -753,8 +753,9 @@ mod host {
         // SAFETY: the core passes back the `ctx` of the host, during `expand`'s call.
         let context = unsafe { context(ctx) };
         let mut text = None;
-        let panicked = caught(context, &mut |context| text = context.print(stream));
-        keep_fault(context, panicked);
+        if let Some(why) = caught(context, &mut |context| text = context.print(stream)) {
+            context.fault = Some(why);
+        }
         if let Some(ref text) = text {
             // SAFETY: `printed` is the core's, valid until this callback returns; the call is
             // `noexcept` and copies exactly the `text.len()` bytes of `text`.
@@ -767,8 +768,9 @@ mod host {
         // SAFETY: the core passes back the `ctx` of the host, during `expand`'s call.
         let context = unsafe { context(ctx) };
         let mut answer = None;
-        let panicked = caught(context, &mut |context| answer = context.is_empty(stream));
-        keep_fault(context, panicked);
+        if let Some(why) = caught(context, &mut |context| answer = context.is_empty(stream)) {
+            context.fault = Some(why);
+        }
         if let Some(answer) = answer {
             // SAFETY: `empty` is the core's, valid for one byte until this callback returns.
             unsafe { *empty = answer as u8 };
@@ -802,19 +804,13 @@ mod host {
 
     /// Runs `call` on the context and returns the message of its panic, if it panics: no
     /// panic unwinds into the core. Every callback goes through this one function, the call
-    /// as a trait object, so that the unwinding machinery is built once for the crate.
+    /// as a trait object, so that the unwinding machinery is built once for the crate. A
+    /// fetch, print or emptiness question keeps the panic as the fault of the failure it
+    /// reports; a delivery, as why there is no output.
     fn caught(context: &mut Context, call: &mut dyn FnMut(&mut Context)) -> Option<String> {
         match panic::catch_unwind(AssertUnwindSafe(|| call(&mut *context))) {
             Ok(()) => None,
             Err(payload) => Some(panic_message(&*payload)),
-        }
-    }
-
-    /// The panic of a fetch, print or emptiness question, kept as the fault of the failure
-    /// the callback reports.
-    fn keep_fault(context: &mut Context, panicked: Option<String>) {
-        if panicked.is_some() {
-            context.fault = panicked;
         }
     }
 
