@@ -10,7 +10,7 @@
 use std::env;
 use std::fs;
 use std::path::{Path, PathBuf};
-use std::process::{self, Child, Command};
+use std::process::{self, Child, Command, Stdio};
 
 #[path = "src/report.rs"]
 mod report;
@@ -29,21 +29,35 @@ const MAX_UNITS: usize = 8;
 /// The core's list of the macros it runs, in `src`.
 const MACRO_LIST: &str = "macros.def";
 
+/// The compiler's report as a C++ literal, in `OUT_DIR`, where the core includes it.
+const REPORT: &str = "rustc_report.inc";
+
 fn main() {
     let root = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("cargo sets it"));
     let src = root.join("src");
     let out_dir = PathBuf::from(env::var_os("OUT_DIR").expect("cargo sets OUT_DIR"));
-    let report = compiler_report();
-    write(
-        &out_dir.join("rustc_report.inc"),
+    // The compiler takes tens of milliseconds to report; the units that do not include the
+    // report compile meanwhile. Until the report is accepted nothing goes to stdout, so
+    // that a refused one stops the build with its sentence alone.
+    let rustc = compiler_path();
+    let asked = ask_report(&rustc);
+    let mut core = Core::start(&src, &out_dir);
+    let report = match read_report(&rustc, asked) {
+        Ok(report) => report,
+        Err(sentence) => core.stop(sentence),
+    };
+    core.write(
+        &out_dir.join(REPORT),
         &report_literal::cxx_string_literal(&report),
     );
+    core.start_rest();
+    // A millisecond's work, after the compilers end, so that none outlives a failure here.
+    core.finish();
     write(
         &out_dir.join("registered_macros.rs"),
         &registered_macros(&src.join(MACRO_LIST)),
     );
     write(&out_dir.join("wire_tables.rs"), &wire_tables(&src));
-    compile_core(&src, &out_dir);
     println!("cargo:rerun-if-changed=build.rs");
     // The directory too, so that a new source file is compiled.
     println!("cargo:rerun-if-changed={}", src.display());
@@ -57,22 +71,45 @@ fn fail(sentence: String) -> ! {
     process::exit(1);
 }
 
-fn compiler_report() -> Vec<u8> {
-    let rustc = match env::var_os("RUSTC") {
+fn compiler_path() -> PathBuf {
+    match env::var_os("RUSTC") {
         Some(rustc) => PathBuf::from(rustc),
         None => PathBuf::from("rustc"),
-    };
-    let output = match Command::new(&rustc).arg("-vV").output() {
-        Ok(output) => output,
+    }
+}
+
+/// `rustc -vV` started, its output to be read by `read_report`.
+fn ask_report(rustc: &Path) -> Child {
+    let mut command = Command::new(rustc);
+    command
+        .arg("-vV")
+        .stdout(Stdio::piped())
+        .stderr(Stdio::piped());
+    match command.spawn() {
+        Ok(child) => child,
         Err(err) => fail(format!(
             "epochsentry could not run `{} -vV`: {}",
             rustc.display(),
             err
         )),
+    }
+}
+
+/// The report, or the sentence that refuses it.
+fn read_report(rustc: &Path, asked: Child) -> Result<Vec<u8>, String> {
+    let output = match asked.wait_with_output() {
+        Ok(output) => output,
+        Err(err) => {
+            return Err(format!(
+                "epochsentry could not run `{} -vV`: {}",
+                rustc.display(),
+                err
+            ))
+        }
     };
     let text = String::from_utf8_lossy(&output.stdout);
     if !output.status.success() {
-        fail(format!(
+        return Err(format!(
             "epochsentry needs the compiler version, but `{} -vV` failed ({}) and printed: {}{}",
             rustc.display(),
             output.status,
@@ -81,18 +118,18 @@ fn compiler_report() -> Vec<u8> {
         ));
     }
     match report::release(&text) {
-        None => fail(format!(
+        None => Err(format!(
             "epochsentry needs the compiler version, but `{} -vV` printed no `release:` line: {}",
             rustc.display(),
             text.trim()
         )),
-        Some(release) if !report::is_version(release) => fail(format!(
+        Some(release) if !report::is_version(release) => Err(format!(
             "epochsentry needs the compiler version, but the `release:` line of `{} -vV` \
              names no version like 1.80.0: `{}`",
             rustc.display(),
             release
         )),
-        Some(_) => output.stdout,
+        Some(_) => Ok(output.stdout),
     }
 }
 
@@ -108,12 +145,19 @@ fn read(path: &Path) -> String {
 }
 
 fn write(path: &Path, text: &str) {
-    if let Err(err) = fs::write(path, text) {
-        fail(format!(
+    if let Err(sentence) = written(path, text) {
+        fail(sentence);
+    }
+}
+
+fn written(path: &Path, text: &str) -> Result<(), String> {
+    match fs::write(path, text) {
+        Ok(()) => Ok(()),
+        Err(err) => Err(format!(
             "epochsentry could not write {}: {}",
             path.display(),
             err
-        ));
+        )),
     }
 }
 
@@ -246,60 +290,139 @@ fn rust_enum(out: &mut String, text: &str, name: &str) -> bool {
     true
 }
 
-/// Compiles the core as a few translation units at once. cc finds the compiler and its
-/// flags and archives the objects; the compilers are started here, since cc runs them one
-/// after another unless its `parallel` feature adds crates that cost more than they save.
-fn compile_core(src: &Path, out_dir: &Path) {
-    let sources = core_sources(src);
+/// cc's build of the core; `quiet` keeps cc's own lines off stdout. Each call makes a build
+/// of its own, since clones share cc's record of what it has looked up and printed.
+fn configured(out_dir: &Path, quiet: bool) -> cc::Build {
     let mut build = cc::Build::new();
-    build.cpp(true).include(out_dir);
+    build.cpp(true).include(out_dir).cargo_metadata(!quiet);
     // A profile that optimises proc macros keeps its level.
     if env::var("OPT_LEVEL").unwrap_or_default() == "0" {
         build.opt_level_str(CORE_OPT_LEVEL);
     }
-    let compiler = build.get_compiler();
-    let jobs: usize = match env::var("NUM_JOBS") {
-        Ok(jobs) => jobs.parse().unwrap_or(1),
-        Err(_) => 1,
-    };
-    let units = deal(sources, jobs.max(1).min(MAX_UNITS));
-    let mut objects = Vec::new();
-    let mut compiles = Vec::new();
-    for unit in &units {
-        let path = out_dir.join(format!("epochsentry_core_{}.cpp", compiles.len()));
-        write(&path, &unit.text);
-        let object = path.with_extension("o");
-        compiles.push(start_compile(&compiler, &path, &object));
-        objects.push(object);
+    build
+}
+
+/// The core compiled as a few translation units at once. cc finds the compiler and its flags
+/// and archives the objects; the compilers are started here, since cc runs them one after
+/// another unless its `parallel` feature adds crates that cost more than they save. The
+/// units that include the compiler's report start once it is written, the others at once.
+struct Core {
+    build: cc::Build,
+    out_dir: PathBuf,
+    units: Vec<Unit>,
+    compiles: Vec<Child>,
+    /// What stdout is to say once the report is accepted: the files that are reasons to
+    /// build again and the compiles already started.
+    held: String,
+}
+
+impl Core {
+    fn start(src: &Path, out_dir: &Path) -> Core {
+        let mut held = String::new();
+        let sources = core_sources(src, &mut held);
+        let jobs: usize = match env::var("NUM_JOBS") {
+            Ok(jobs) => jobs.parse().unwrap_or(1),
+            Err(_) => 1,
+        };
+        let mut core = Core {
+            build: configured(out_dir, false),
+            out_dir: out_dir.to_path_buf(),
+            units: deal(sources, jobs.max(1).min(MAX_UNITS)),
+            compiles: Vec::new(),
+            held,
+        };
+        let compiler = configured(out_dir, true).get_compiler();
+        core.start_units(&compiler, false);
+        core
     }
-    // Every compiler is waited for before a failure stops the build.
-    let mut failed = false;
-    for child in &mut compiles {
-        match child.wait() {
-            Ok(status) if status.success() => {}
-            _ => failed = true,
+
+    /// Starts the units that include the report, which must be written by now, with the
+    /// compiler of the build that prints cc's lines.
+    fn start_rest(&mut self) {
+        print!("{}", self.held);
+        let compiler = self.build.get_compiler();
+        self.start_units(&compiler, true);
+    }
+
+    fn start_units(&mut self, compiler: &cc::Tool, reading_report: bool) {
+        for index in 0..self.units.len() {
+            if self.units[index].reads_report != reading_report {
+                continue;
+            }
+            let path = self.out_dir.join(format!("epochsentry_core_{}.cpp", index));
+            if let Err(sentence) = written(&path, &self.units[index].text) {
+                self.stop(sentence);
+            }
+            let mut command = compile_command(compiler, &path, &path.with_extension("o"));
+            let line = format!("running: {:?}\n", command);
+            if reading_report {
+                print!("{}", line);
+            } else {
+                self.held.push_str(&line);
+            }
+            match command.spawn() {
+                Ok(child) => self.compiles.push(child),
+                Err(err) => self.stop(format!(
+                    "epochsentry could not run the C++ compiler `{}`: {}",
+                    compiler.path().display(),
+                    err
+                )),
+            }
         }
     }
-    if failed {
-        fail(format!(
-            "epochsentry's C++ core did not compile with `{}` (its messages are above)",
-            compiler.path().display()
-        ));
+
+    fn write(&mut self, path: &Path, text: &str) {
+        if let Err(sentence) = written(path, text) {
+            self.stop(sentence);
+        }
     }
-    for object in objects {
-        build.object(object);
+
+    /// Waits for every compiler started, so that none outlives the build script, and
+    /// stops the build with `sentence`.
+    fn stop(&mut self, sentence: String) -> ! {
+        self.wait();
+        fail(sentence)
     }
-    build.compile("epochsentry_core");
+
+    /// Whether every compiler started succeeded.
+    fn wait(&mut self) -> bool {
+        let mut succeeded = true;
+        for child in &mut self.compiles {
+            match child.wait() {
+                Ok(status) if status.success() => {}
+                _ => succeeded = false,
+            }
+        }
+        succeeded
+    }
+
+    /// Waits for the compilers and has cc archive the objects, which prints the link lines.
+    fn finish(mut self) {
+        if !self.wait() {
+            fail(format!(
+                "epochsentry's C++ core did not compile with `{}` (its messages are above)",
+                self.build.get_compiler().path().display()
+            ));
+        }
+        for index in 0..self.units.len() {
+            self.build
+                .object(self.out_dir.join(format!("epochsentry_core_{}.o", index)));
+        }
+        self.build.compile("epochsentry_core");
+    }
 }
 
-/// A source of the core and its size, the measure of what it costs to compile.
+/// A source of the core: its size, the measure of what it costs to compile, and whether it
+/// includes the compiler's report.
 struct Source {
     path: PathBuf,
-    bytes: u64,
+    bytes: usize,
+    reads_report: bool,
 }
 
-/// The core's `.cpp` files in `src`; each of its files is also a reason to build again.
-fn core_sources(src: &Path) -> Vec<Source> {
+/// The core's `.cpp` files in `src`; each of its files is also a reason to build again,
+/// said in `watched` for stdout.
+fn core_sources(src: &Path, watched: &mut String) -> Vec<Source> {
     let entries = match fs::read_dir(src) {
         Ok(entries) => entries,
         Err(err) => fail(format!(
@@ -323,14 +446,15 @@ fn core_sources(src: &Path) -> Vec<Source> {
             None => (false, false),
         };
         if cpp || hpp {
-            println!("cargo:rerun-if-changed={}", path.display());
+            watched.push_str(&format!("cargo:rerun-if-changed={}\n", path.display()));
         }
         if cpp {
-            let bytes = match fs::metadata(&path) {
-                Ok(metadata) => metadata.len(),
-                Err(_) => 0,
-            };
-            sources.push(Source { path, bytes });
+            let text = read(&path);
+            sources.push(Source {
+                bytes: text.len(),
+                reads_report: text.contains(REPORT),
+                path,
+            });
         }
     }
     sources
@@ -339,30 +463,32 @@ fn core_sources(src: &Path) -> Vec<Source> {
 /// A translation unit of `#include`s and the bytes of the sources it includes.
 struct Unit {
     text: String,
-    bytes: u64,
+    bytes: usize,
+    reads_report: bool,
 }
 
 /// The sources dealt into at most `count` units: the largest first, each to the unit with
 /// the fewest bytes so far. A unit costs the standard headers once and then about its
 /// sources' bytes, and the compile takes as long as its costliest unit, so one large
-/// source may be a unit alone and small ones share. Equal sizes go by name, so that the
-/// units do not depend on the order in which the directory lists the files.
+/// source may be a unit alone and small ones share. The sources that include the
+/// compiler's report come last, to the unit that is then the cheapest, which starts after
+/// the others. Equal sizes go by name, so that the units do not depend on the order in
+/// which the directory lists the files.
 fn deal(mut sources: Vec<Source>, count: usize) -> Vec<Unit> {
     let mut units: Vec<Unit> = Vec::new();
     while !sources.is_empty() {
-        let mut largest = 0;
+        let mut next = 0;
         for index in 1..sources.len() {
-            let (source, best) = (&sources[index], &sources[largest]);
-            if source.bytes > best.bytes || (source.bytes == best.bytes && source.path < best.path)
-            {
-                largest = index;
+            if dealt_before(&sources[index], &sources[next]) {
+                next = index;
             }
         }
-        let source = sources.swap_remove(largest);
+        let source = sources.swap_remove(next);
         if units.len() < count {
             units.push(Unit {
                 text: String::new(),
                 bytes: 0,
+                reads_report: false,
             });
         }
         let mut smallest = units.len() - 1;
@@ -375,21 +501,16 @@ fn deal(mut sources: Vec<Source>, count: usize) -> Vec<Unit> {
         unit.text
             .push_str(&format!("#include \"{}\"\n", source.path.display()));
         unit.bytes += source.bytes;
+        unit.reads_report |= source.reads_report;
     }
     units
 }
 
-fn start_compile(compiler: &cc::Tool, unit: &Path, object: &Path) -> Child {
-    let mut command = compile_command(compiler, unit, object);
-    println!("running: {:?}", command);
-    match command.spawn() {
-        Ok(child) => child,
-        Err(err) => fail(format!(
-            "epochsentry could not run the C++ compiler `{}`: {}",
-            compiler.path().display(),
-            err
-        )),
+fn dealt_before(source: &Source, other: &Source) -> bool {
+    if source.reads_report != other.reads_report {
+        return other.reads_report;
     }
+    source.bytes > other.bytes || (source.bytes == other.bytes && source.path < other.path)
 }
 
 /// cc's command with the language standard, unless the user's `CXXFLAGS` name one.
