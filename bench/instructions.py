@@ -159,6 +159,30 @@ class Counts:
         return self.core + self.bridge + self.compiler
 
 
+@dataclass
+class Split:
+    """What the bridge's calls cost, per invocation: the C++ core, bridge.rs and the
+    compiler's server, and the trees handed over."""
+
+    core: float
+    bridge: float
+    compiler: float
+    compiler_calls: float
+    trees: float
+
+
+def split(suite, package: Path, out: Path) -> Split:
+    """Compiles the package counting only inside the bridge and splits what it counted."""
+    inside = counted_check(suite, package, out,
+                           f"--collect-atstart=no --toggle-collect={BRIDGE}")
+    core = inside.called({CORE})[0] - inside.called(set(CALLBACKS))[0] + \
+        inside.called(set(CORE_FROM_CALLBACKS))[0]
+    compiler, compiler_calls = inside.into_compiler(macro_object(inside))
+    per = float(INVOCATIONS)
+    return Split(core / per, (inside.total() - core - compiler) / per, compiler / per,
+                 compiler_calls / per, inside.called(set(TREES))[1] / per)
+
+
 def count_form(suite, repo: Path, name: str, form: str) -> Counts:
     pair = crates.write_pair(suite.work, repo, f"count-{name}", "prefix",
                              crates.many_items(form, count=INVOCATIONS))
@@ -166,22 +190,15 @@ def count_form(suite, repo: Path, name: str, form: str) -> Counts:
     out.mkdir(exist_ok=True)
     ours = counted_check(suite, pair.ours, out / f"{name}-ours.out")
     floor = counted_check(suite, pair.floor, out / f"{name}-floor.out")
-    inside = counted_check(suite, pair.ours, out / f"{name}-bridge.out",
-                           f"--collect-atstart=no --toggle-collect={BRIDGE}")
-    whole = inside.total()
+    inside = split(suite, pair.ours, out / f"{name}-bridge.out")
     calls = ours.called({BRIDGE})[1]
     if calls != INVOCATIONS:
         raise SystemExit(f"{form}: expected {INVOCATIONS} invocations, callgrind saw {calls}")
-    core = inside.called({CORE})[0] - inside.called(set(CALLBACKS))[0] + \
-        inside.called(set(CORE_FROM_CALLBACKS))[0]
-    compiler, compiler_calls = inside.into_compiler(macro_object(ours))
     entry = f"floor_prefix::{macro_name(form)}"
     floor_macro = floor.called({entry})[0]
-    trees = inside.called(set(TREES))[1]
     per = float(INVOCATIONS)
-    return Counts(form, (ours.total() - floor.total()) / per, core / per,
-                  (whole - core - compiler) / per, compiler / per, compiler_calls / per,
-                  trees / per, floor_macro / per)
+    return Counts(form, (ours.total() - floor.total()) / per, inside.core, inside.bridge,
+                  inside.compiler, inside.compiler_calls, inside.trees, floor_macro / per)
 
 
 def macro_name(form: str) -> str:

@@ -29,6 +29,11 @@ use wire::{Emptiness, InputTag, OutputTag, Status};
 const ARGS: u32 = 0;
 const ITEM: u32 = 1;
 
+/// The most trees handed over in one invocation. Tree handles count them from 1, and stream
+/// handles the two inputs and then one for each group, so below this many both fit the
+/// wire's u32: one comparison a tree, where a checked conversion of each handle costs calls.
+const MAX_TREES: usize = 0xffff_ff00;
+
 /// Runs the macro with the index `registered` in the core's list (src/macros.def), the
 /// value of its `entry::Macro`. `cfg` passes its input as `args` and an empty `item`. A
 /// failure inside the core ends the invocation with a panic, which the compiler reports as
@@ -180,7 +185,10 @@ impl Context {
         self.trees.reserve(trees.size_hint().0);
         let first = self.trees.len();
         for tree in trees {
-            self.hand_over_tree(tree, levels)?;
+            if self.trees.len() >= MAX_TREES {
+                return Err(String::from("more than the wire can count"));
+            }
+            self.hand_over_tree(tree, levels);
         }
         self.streams[handle as usize] = Stream::Read {
             level: self.levels,
@@ -190,12 +198,13 @@ impl Context {
         Ok(())
     }
 
-    fn hand_over_tree(&mut self, tree: TokenTree, levels: &mut host::Levels) -> Result<(), String> {
-        let handle = wire_index(self.trees.len() + 1)?;
+    /// Hands over one tree, whose handle and stream handle fit the wire (`MAX_TREES`).
+    fn hand_over_tree(&mut self, tree: TokenTree, levels: &mut host::Levels) {
+        let handle = self.trees.len() as u32 + 1;
         let mut group_stream = 0;
         match tree {
             TokenTree::Group(ref group) => {
-                let stream = wire_index(self.streams.len())?;
+                let stream = self.streams.len() as u32;
                 levels.group(handle, delimiter_code(group.delimiter()), stream);
                 self.streams.push(Stream::InGroup(self.trees.len()));
                 group_stream = stream;
@@ -216,7 +225,6 @@ impl Context {
             tree: Some(tree),
             stream: group_stream,
         });
-        Ok(())
     }
 
     /// Builds the stream the core returned. Groups are built from an explicit stack, so
@@ -598,13 +606,6 @@ fn no_handle(what: &str, handle: u32) -> String {
 /// The message for a byte that is no value of its wire enum.
 fn unknown(what: &str, code: u8) -> String {
     format!("unknown {} {}", what, code)
-}
-
-fn wire_index(value: usize) -> Result<u32, String> {
-    if value as u64 > 0xffff_ffff {
-        return Err(String::from("more than the wire can count"));
-    }
-    Ok(value as u32)
 }
 
 fn delimiter_code(delimiter: Delimiter) -> wire::Delimiter {
