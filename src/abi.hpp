@@ -62,10 +62,11 @@ void epochsentry_put_group(EpochsentryLevels* levels, std::uint32_t handle, std:
                            std::uint32_t stream, std::uint8_t empty) noexcept;
 void epochsentry_put_punct(EpochsentryLevels* levels, std::uint32_t handle, std::uint32_t ch,
                            std::uint8_t spacing) noexcept;
-// An identifier or a literal (`tag` of wire.hpp's InputTag), its text as written given by
-// the `epochsentry_put_text` calls that follow, piece by piece.
-void epochsentry_put_token(EpochsentryLevels* levels, std::uint8_t tag,
-                           std::uint32_t handle) noexcept;
+// An identifier or a literal (`tag` of wire.hpp's InputTag), its text as written: the
+// `size` bytes at `text`, then those of the `epochsentry_put_text` calls that follow, piece
+// by piece, when the compiler gives it in several.
+void epochsentry_put_token(EpochsentryLevels* levels, std::uint8_t tag, std::uint32_t handle,
+                           const char* text, std::size_t size) noexcept;
 void epochsentry_put_text(EpochsentryLevels* levels, const char* text, std::size_t size) noexcept;
 // The trees of the fetch are those of the `level`-th fetch that handed trees over, from 0.
 void epochsentry_put_level_again(EpochsentryLevels* levels, std::uint32_t level) noexcept;

@@ -663,16 +663,28 @@ mod host {
             empty: u8,
         );
         fn epochsentry_put_punct(levels: *mut c_void, handle: u32, ch: u32, spacing: u8);
-        fn epochsentry_put_token(levels: *mut c_void, tag: u8, handle: u32);
+        fn epochsentry_put_token(
+            levels: *mut c_void,
+            tag: u8,
+            handle: u32,
+            text: *const u8,
+            size: usize,
+        );
         fn epochsentry_put_text(levels: *mut c_void, text: *const u8, size: usize);
         fn epochsentry_put_level_again(levels: *mut c_void, level: u32);
         fn epochsentry_put_printed(printed: *mut c_void, text: *const u8, size: usize);
     }
 
     /// The core's levels during a fetch, which take the trees handed over.
-    pub struct Levels(*mut c_void);
+    pub struct Levels {
+        levels: *mut c_void,
+        /// The tag and handle of the token whose text is being written, until its record is
+        /// put with the first piece of it; handle 0 once it is.
+        tag: u8,
+        token: u32,
+    }
 
-    // SAFETY, for every call below: `self.0` is the `levels` the core passed to the running
+    // SAFETY, for every call below: `self.levels` is the `levels` the core passed to the running
     // `fetch`, valid until it returns, which outlives this `Levels`; the calls are
     // `noexcept` and read only the arguments given, a text for exactly its size.
     impl Levels {
@@ -680,32 +692,44 @@ mod host {
         pub fn group(&mut self, handle: u32, delimiter: wire::Delimiter, stream: u32) {
             let empty = Emptiness::Unknown as u8;
             // SAFETY: see above.
-            unsafe { epochsentry_put_group(self.0, handle, delimiter as u8, stream, empty) }
+            unsafe { epochsentry_put_group(self.levels, handle, delimiter as u8, stream, empty) }
         }
 
         pub fn punct(&mut self, handle: u32, ch: char, spacing: wire::Spacing) {
             // SAFETY: see above.
-            unsafe { epochsentry_put_punct(self.0, handle, ch as u32, spacing as u8) }
+            unsafe { epochsentry_put_punct(self.levels, handle, ch as u32, spacing as u8) }
         }
 
-        /// An identifier or a literal, its text as the token displays itself.
+        /// An identifier or a literal, its text as the token displays itself: the record
+        /// goes with the first piece the compiler writes, in one call.
         pub fn token(&mut self, tag: InputTag, handle: u32, token: &dyn fmt::Display) {
-            // SAFETY: see above.
-            unsafe { epochsentry_put_token(self.0, tag as u8, handle) };
+            self.tag = tag as u8;
+            self.token = handle;
             // `write_str` cannot fail, nor can the compiler's `Display` of a token.
             let _ = fmt::write(self, format_args!("{}", token));
+            if self.token != 0 {
+                // Nothing was written: the record goes without a text, which the core refuses.
+                let _ = fmt::Write::write_str(self, "");
+            }
         }
 
         pub fn again(&mut self, level: u32) {
             // SAFETY: see above.
-            unsafe { epochsentry_put_level_again(self.0, level) }
+            unsafe { epochsentry_put_level_again(self.levels, level) }
         }
     }
 
     impl fmt::Write for Levels {
         fn write_str(&mut self, text: &str) -> fmt::Result {
-            // SAFETY: see above; `text` is valid for `text.len()` bytes.
-            unsafe { epochsentry_put_text(self.0, text.as_ptr(), text.len()) };
+            let (data, size) = (text.as_ptr(), text.len());
+            if self.token == 0 {
+                // SAFETY: see above; `text` is valid for `text.len()` bytes.
+                unsafe { epochsentry_put_text(self.levels, data, size) };
+            } else {
+                // SAFETY: as for `epochsentry_put_text`.
+                unsafe { epochsentry_put_token(self.levels, self.tag, self.token, data, size) };
+                self.token = 0;
+            }
             Ok(())
         }
     }
@@ -740,7 +764,11 @@ mod host {
     unsafe extern "C" fn fetch(ctx: *mut c_void, stream: u32, levels: *mut c_void) -> u8 {
         // SAFETY: the core passes back the `ctx` of the host, during `expand`'s call.
         let context = unsafe { context(ctx) };
-        let mut levels = Levels(levels);
+        let mut levels = Levels {
+            levels,
+            tag: 0,
+            token: 0,
+        };
         let mut fetched = false;
         if let Some(why) = caught(context, &mut |context| {
             fetched = context.fetch(stream, &mut levels);

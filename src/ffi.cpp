@@ -160,14 +160,17 @@ void EpochsentryLevels::punct(std::uint32_t handle, std::uint32_t ch, std::uint8
   spoilt_ = true;
 }
 
-void EpochsentryLevels::token(std::uint8_t tag, std::uint32_t handle) noexcept try {
+void EpochsentryLevels::token(std::uint8_t tag, std::uint32_t handle,
+                              std::string_view text) noexcept try {
   close_text();
   ++count_;
-  // tag, handle, and the text's size, filled in when the text is complete
-  std::uint8_t* at = room(9);
+  // tag, handle, and the text's size, filled in when the text is complete, then its first
+  // piece
+  std::uint8_t* at = room(9 + text.size());
   at[0] = tag;
   epochsentry::wire::put_u32(at + 1, handle);
-  text_size_at_ = out_.size() - 4;
+  if (!text.empty()) std::memcpy(at + 9, text.data(), text.size());
+  text_size_at_ = out_.size() - text.size() - 4;
 } catch (...) {
   spoilt_ = true;
 }
@@ -243,8 +246,9 @@ extern "C" void epochsentry_put_punct(EpochsentryLevels* levels, std::uint32_t h
 }
 
 extern "C" void epochsentry_put_token(EpochsentryLevels* levels, std::uint8_t tag,
-                                      std::uint32_t handle) noexcept {
-  levels->token(tag, handle);
+                                      std::uint32_t handle, const char* text,
+                                      std::size_t size) noexcept {
+  levels->token(tag, handle, {text, size});
 }
 
 extern "C" void epochsentry_put_text(EpochsentryLevels* levels, const char* text,

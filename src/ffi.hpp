@@ -28,7 +28,7 @@ struct EpochsentryLevels {
   void group(std::uint32_t handle, std::uint8_t delimiter, std::uint32_t stream,
              std::uint8_t empty) noexcept;
   void punct(std::uint32_t handle, std::uint32_t ch, std::uint8_t spacing) noexcept;
-  void token(std::uint8_t tag, std::uint32_t handle) noexcept;
+  void token(std::uint8_t tag, std::uint32_t handle, std::string_view text) noexcept;
   void text(std::string_view piece) noexcept;
   void again(std::uint32_t level) noexcept { again_ = level; }
   // The whole level in bytes, in place of what was put: how tests and fuzz targets play a

@@ -57,10 +57,12 @@ void FakeCompiler::hand_over(std::uint32_t handle, EpochsentryLevels& levels) {
     } else {
       const Ident* ident = tree.ident();
       const std::string_view text = ident ? ident->text() : tree.literal()->text();
-      epochsentry_put_token(
-          &levels, static_cast<std::uint8_t>(ident ? InputTag::Ident : InputTag::Literal), handle);
-      // In two pieces, as the compiler's `Display` may give it.
-      epochsentry_put_text(&levels, text.data(), text.size() / 2);
+      // In three pieces, the last two of them put after the record, as the compiler's
+      // `Display` may give it; the middle one empty.
+      epochsentry_put_token(&levels,
+                            static_cast<std::uint8_t>(ident ? InputTag::Ident : InputTag::Literal),
+                            handle, text.data(), text.size() / 2);
+      epochsentry_put_text(&levels, text.data() + text.size() / 2, 0);
       epochsentry_put_text(&levels, text.data() + text.size() / 2, text.size() - text.size() / 2);
     }
     trees_.push_back(std::move(tree));
