@@ -59,10 +59,8 @@ std::size_t occurrences(std::string_view text) {
 // fetched from its source in one go, so that no tree moves through an iterator on its way
 // into the walk.
 std::vector<TokenTree> trees_of(const TokenStream& stream) {
-  const std::vector<TokenStream::Piece>& pieces = stream.pieces();
-  if (pieces.size() == 1 && pieces[0].foreign() != nullptr) {
-    const Foreign& foreign = *pieces[0].foreign();
-    return foreign.source->fetch(foreign.handle);
+  if (const Foreign* foreign = stream.lone_foreign()) {
+    return foreign->source->fetch(foreign->handle);
   }
   std::vector<TokenTree> trees;
   TokenStream::IntoIter iter = TokenStream(stream).into_iter();
@@ -290,24 +288,28 @@ class Walk {
   void report(Error error) { errors_.push_back(std::move(error)); }
 
  private:
-  // Walks the next tree of `level`, the innermost; entering a group ends with `level`.
+  // Walks the next tree of `level`, the innermost; entering a group ends with `level`. The
+  // tree's kind is asked once: every tree of the item comes through here.
   void step(Level& level) {
     const std::size_t at = level.next++;
     const TokenTree& tree = level.trees[at];
-    if (tree.is_punct('#')) {
-      const bool inner = at + 1 < level.trees.size() && level.trees[at + 1].is_punct('!');
-      const std::size_t brackets = at + (inner ? 2 : 1);
-      if (brackets < level.trees.size() && level.trees[brackets].is_group(Delimiter::Bracket)) {
-        attribute(level, Place{at, inner, level.trees[brackets].span()});
+    switch (tree.kind()) {
+      case TokenTree::Kind::Punct:
+        if (tree.punct()->as_char() == '#') hash(level, at);
         return;
-      }
+      case TokenTree::Kind::Group: return enter(trees_of(tree.group()->stream()));
+      case TokenTree::Kind::Ident: return meet_names_in(tree.ident()->text());
+      case TokenTree::Kind::Literal: return meet_names_in(tree.literal()->text());
     }
-    if (const Group* group = tree.group()) {
-      enter(trees_of(group->stream()));
-      return;
+  }
+
+  // The `#` at `at`, which begins an attribute when its brackets follow.
+  void hash(Level& level, std::size_t at) {
+    const bool inner = at + 1 < level.trees.size() && level.trees[at + 1].is_punct('!');
+    const std::size_t brackets = at + (inner ? 2 : 1);
+    if (brackets < level.trees.size() && level.trees[brackets].is_group(Delimiter::Bracket)) {
+      attribute(level, Place{at, inner, level.trees[brackets].span()});
     }
-    if (const Ident* ident = tree.ident()) meet(occurrences(ident->text()));
-    if (const Literal* literal = tree.literal()) meet(occurrences(literal->text()));
   }
 
   void enter(std::vector<TokenTree> trees) { levels_.emplace_back(std::move(trees)); }
@@ -316,6 +318,12 @@ class Walk {
   // met, nothing after it can be an attribute to rewrite.
   void meet(std::size_t names) {
     if (unseen_ != NEVER) unseen_ -= names < unseen_ ? names : unseen_;
+  }
+
+  // The names in an identifier's or literal's text; most are shorter than the name, and
+  // spare the search.
+  void meet_names_in(std::string_view text) {
+    if (text.size() >= LIBRARY.size()) meet(occurrences(text));
   }
 
   // Rewrites the attribute at `place` when it is the library's; any other is walked on,

@@ -51,11 +51,15 @@ bool TokenStream::is_empty() const {
 }
 
 std::optional<std::string> TokenStream::to_string() const {
-  if (whole_.source != nullptr) return whole_.source->to_string(whole_.handle);
-  if (pieces_.empty()) return std::string();
-  const Foreign* stream = pieces_.size() == 1 ? pieces_[0].foreign() : nullptr;
+  if (whole_.source == nullptr && pieces_.empty()) return std::string();
+  const Foreign* stream = lone_foreign();
   if (stream == nullptr) return std::nullopt;
   return stream->source->to_string(stream->handle);
+}
+
+const Foreign* TokenStream::lone_foreign() const {
+  if (whole_.source != nullptr) return &whole_;
+  return pieces_.size() == 1 ? pieces_[0].foreign() : nullptr;
 }
 
 const std::vector<TokenStream::Piece>& TokenStream::pieces() const {

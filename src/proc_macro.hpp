@@ -127,6 +127,9 @@ class TokenStream {
   // The stream as stored, in order: trees made or fetched here, foreign streams not yet
   // read, and text not yet lexed.
   const std::vector<Piece>& pieces() const;
+  // The foreign stream this stream wholly is, not fetched yet, as every group's is when it
+  // is handed over; nullptr for any other. Unlike `pieces()`, it allocates nothing.
+  const Foreign* lone_foreign() const;
 
  private:
   // A stream that is one foreign stream and nothing else, as every group's is when it is
