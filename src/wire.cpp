@@ -98,57 +98,6 @@ bool is_punct_char(std::uint32_t ch) {
 
 namespace {
 
-// Each reader appends the tree it reads to `trees`, built in place: at -Og every move of a
-// tree is a call.
-bool read_group(Reader& reader, Span span, const Source& source, std::vector<TokenTree>& trees) {
-  // delimiter:u8 stream:u32 empty:u8
-  const std::uint8_t* at = reader.take(6);
-  if (at == nullptr || at[0] > static_cast<std::uint8_t>(Delimiter::None) ||
-      at[5] > static_cast<std::uint8_t>(Emptiness::Unknown)) {
-    return false;
-  }
-  const auto emptiness = static_cast<Emptiness>(at[5]);
-  const Foreign inner{&source, get_u32(at + 1), emptiness == Emptiness::Empty,
-                      emptiness != Emptiness::Unknown};
-  trees.emplace_back(
-      Group(static_cast<Delimiter>(at[0]), TokenStream::foreign(inner), span, span.id));
-  return true;
-}
-
-bool read_punct(Reader& reader, Span span, std::vector<TokenTree>& trees) {
-  // char:u32 spacing:u8
-  const std::uint8_t* at = reader.take(5);
-  if (at == nullptr) return false;
-  const std::uint32_t ch = get_u32(at);
-  if (ch >= 0x80 || at[4] > static_cast<std::uint8_t>(proc_macro::Spacing::Joint)) return false;
-  trees.emplace_back(
-      Punct(static_cast<char>(ch), static_cast<proc_macro::Spacing>(at[4]), span, span.id));
-  return true;
-}
-
-// An identifier or a literal, whose text is never empty.
-template <typename Token>
-bool read_token(Reader& reader, Span span, std::vector<TokenTree>& trees) {
-  const std::optional<std::string_view> text = reader.text();
-  if (!text || text->empty()) return false;
-  trees.emplace_back(Token(*text, span, span.id));
-  return true;
-}
-
-bool read_tree(Reader& reader, const Source& source, std::vector<TokenTree>& trees) {
-  // tag:u8 handle:u32
-  const std::uint8_t* at = reader.take(5);
-  if (at == nullptr || get_u32(at + 1) == 0) return false;
-  const Span span{get_u32(at + 1)};
-  switch (static_cast<InputTag>(at[0])) {
-    case InputTag::Group: return read_group(reader, span, source, trees);
-    case InputTag::Punct: return read_punct(reader, span, trees);
-    case InputTag::Ident: return read_token<Ident>(reader, span, trees);
-    case InputTag::Literal: return read_token<Literal>(reader, span, trees);
-  }
-  return false;
-}
-
 class OutputWriter {
  public:
   enum class Mode : std::uint8_t {
@@ -383,16 +332,71 @@ constexpr std::size_t MIN_TREE_SIZE = 9;
 
 }  // namespace
 
+// Every tree of every level comes through here, so the records are read in one loop, each
+// checked against what is left once for its fixed fields and once for its text, and each
+// tree built in place: at -Og every small call and every move of a tree stays a call.
 std::optional<std::vector<TokenTree>> read_trees(Reader reader, const Source& source) {
   const std::optional<std::uint32_t> count = reader.u32();
   if (!count) return std::nullopt;
   std::vector<TokenTree> trees;
   // A corrupt count must not turn into a huge allocation.
   trees.reserve(std::min<std::size_t>(*count, reader.remaining() / MIN_TREE_SIZE));
+  const std::uint8_t* const data = reader.rest();
+  const std::size_t size = reader.remaining();
+  std::size_t pos = 0;
   for (std::uint32_t i = 0; i < *count; ++i) {
-    if (!read_tree(reader, source, trees)) return std::nullopt;
+    // tag:u8 handle:u32, then the tag's fixed fields, `FIELDS[tag]` bytes: for a token, the
+    // size of the text that follows
+    static constexpr std::size_t FIELDS[] = {6, 4, 5, 4};
+    if (size - pos < 5 || data[pos] > static_cast<std::uint8_t>(InputTag::Literal)) {
+      return std::nullopt;
+    }
+    const auto tag = static_cast<InputTag>(data[pos]);
+    const Span span{get_u32(data + pos + 1)};
+    const std::uint8_t* at = data + pos + 5;
+    pos += 5 + FIELDS[data[pos]];
+    if (span.id == 0 || pos > size) return std::nullopt;
+    switch (tag) {
+      case InputTag::Group: {
+        // delimiter:u8 stream:u32 empty:u8
+        if (at[0] > static_cast<std::uint8_t>(Delimiter::None) ||
+            at[5] > static_cast<std::uint8_t>(Emptiness::Unknown)) {
+          return std::nullopt;
+        }
+        const auto emptiness = static_cast<Emptiness>(at[5]);
+        const Foreign inner{&source, get_u32(at + 1), emptiness == Emptiness::Empty,
+                            emptiness != Emptiness::Unknown};
+        trees.emplace_back(
+            Group(static_cast<Delimiter>(at[0]), TokenStream::foreign(inner), span, span.id));
+        break;
+      }
+      case InputTag::Punct: {
+        // char:u32 spacing:u8
+        const std::uint32_t ch = get_u32(at);
+        if (ch >= 0x80 || at[4] > static_cast<std::uint8_t>(proc_macro::Spacing::Joint)) {
+          return std::nullopt;
+        }
+        trees.emplace_back(
+            Punct(static_cast<char>(ch), static_cast<proc_macro::Spacing>(at[4]), span, span.id));
+        break;
+      }
+      case InputTag::Ident:
+      case InputTag::Literal: {
+        // text, never empty
+        const std::uint32_t text_size = get_u32(at);
+        if (text_size == 0 || text_size > size - pos) return std::nullopt;
+        const std::string_view text(reinterpret_cast<const char*>(data + pos), text_size);
+        pos += text_size;
+        if (tag == InputTag::Ident) {
+          trees.emplace_back(Ident(text, span, span.id));
+        } else {
+          trees.emplace_back(Literal(text, span, span.id));
+        }
+        break;
+      }
+    }
   }
-  if (!reader.at_end()) return std::nullopt;
+  if (pos != size) return std::nullopt;
   return trees;
 }
 
