@@ -111,7 +111,7 @@ void EpochsentryLevels::begin() {
   if (levels_.empty()) levels_.reserve(8);
   start_ = out_.size();
   count_ = 0;
-  text_size_at_.reset();
+  text_size_at_ = 0;
   again_.reset();
   replaced_ = spoilt_ = false;
   epochsentry::wire::put_u32(room(4), 0);
@@ -123,7 +123,7 @@ std::uint8_t* EpochsentryLevels::room(std::size_t size) {
     const std::size_t put = out_.size() - start_;
     next.reserve(std::max(2 * out_.capacity(), put + size));
     next.bytes({reinterpret_cast<const char*>(out_.data() + start_), put});
-    if (text_size_at_) *text_size_at_ -= start_;
+    if (text_size_at_ != 0) text_size_at_ -= start_;
     full_.push_back(std::move(out_));
     out_ = std::move(next);
     start_ = 0;
@@ -135,7 +135,7 @@ std::uint8_t* EpochsentryLevels::room(std::size_t size) {
 // level rather than unwinding into the host.
 void EpochsentryLevels::group(std::uint32_t handle, std::uint8_t delimiter, std::uint32_t stream,
                               std::uint8_t empty) noexcept try {
-  close_text();
+  if (text_size_at_ != 0) close_text();
   ++count_;
   std::uint8_t* at = room(11);
   at[0] = static_cast<std::uint8_t>(epochsentry::wire::InputTag::Group);
@@ -149,7 +149,7 @@ void EpochsentryLevels::group(std::uint32_t handle, std::uint8_t delimiter, std:
 
 void EpochsentryLevels::punct(std::uint32_t handle, std::uint32_t ch, std::uint8_t spacing) noexcept
     try {
-  close_text();
+  if (text_size_at_ != 0) close_text();
   ++count_;
   std::uint8_t* at = room(10);
   at[0] = static_cast<std::uint8_t>(epochsentry::wire::InputTag::Punct);
@@ -162,7 +162,7 @@ void EpochsentryLevels::punct(std::uint32_t handle, std::uint32_t ch, std::uint8
 
 void EpochsentryLevels::token(std::uint8_t tag, std::uint32_t handle,
                               std::string_view text) noexcept try {
-  close_text();
+  if (text_size_at_ != 0) close_text();
   ++count_;
   // tag, handle, and the text's size, filled in when the text is complete, then its first
   // piece
@@ -176,7 +176,7 @@ void EpochsentryLevels::token(std::uint8_t tag, std::uint32_t handle,
 }
 
 void EpochsentryLevels::text(std::string_view piece) noexcept try {
-  if (!text_size_at_) {
+  if (text_size_at_ == 0) {
     spoilt_ = true;
     return;
   }
@@ -187,7 +187,7 @@ void EpochsentryLevels::text(std::string_view piece) noexcept try {
 
 void EpochsentryLevels::replace(const std::uint8_t* data, std::size_t size) noexcept try {
   out_.truncate(start_);
-  text_size_at_.reset();
+  text_size_at_ = 0;
   if (size != 0) std::memcpy(room(size), data, size);
   replaced_ = true;
 } catch (...) {
@@ -195,11 +195,11 @@ void EpochsentryLevels::replace(const std::uint8_t* data, std::size_t size) noex
 }
 
 void EpochsentryLevels::close_text() {
-  if (!text_size_at_) return;
-  const std::size_t size = out_.size() - *text_size_at_ - 4;
+  if (text_size_at_ == 0) return;
+  const std::size_t size = out_.size() - text_size_at_ - 4;
   if (size > UINT32_MAX) spoilt_ = true;
-  out_.patch_u32(*text_size_at_, static_cast<std::uint32_t>(size));
-  text_size_at_.reset();
+  out_.patch_u32(text_size_at_, static_cast<std::uint32_t>(size));
+  text_size_at_ = 0;
 }
 
 epochsentry::wire::Reader EpochsentryLevels::finish() {

@@ -55,7 +55,9 @@ struct EpochsentryLevels {
   // Where the level being put starts in `out_`; every level before it has been read.
   std::size_t start_ = 0;
   std::size_t count_ = 0;
-  std::optional<std::size_t> text_size_at_;
+  // Where the size of the token whose text is being put is, 0 when none is: a level's count
+  // comes first, so no token's size is at 0. A plain offset, asked of at every record.
+  std::size_t text_size_at_ = 0;
   std::optional<std::uint32_t> again_;
   bool replaced_ = false;
   bool spoilt_ = false;
