@@ -80,12 +80,43 @@ struct Context {
     output: Option<Result<TokenStream, String>>,
 }
 
-/// A tree handed over, until it goes back; its span is kept for the tokens made with it.
+/// A tree handed over, until it goes back.
 struct Handed {
-    span: Span,
-    tree: Option<TokenTree>,
+    tree: Held,
     /// For a group, the handle of its stream; 0, the arguments' handle, for any other tree.
     stream: u32,
+}
+
+/// The tree itself, or once it went back its span, kept for the tokens made with it: the
+/// span is asked of the few trees that go back, not of every tree handed over.
+enum Held {
+    Tree(TokenTree),
+    Gone(Span),
+}
+
+impl Held {
+    fn tree(&self) -> Option<&TokenTree> {
+        match self {
+            Held::Tree(tree) => Some(tree),
+            Held::Gone(_) => None,
+        }
+    }
+
+    fn span(&self) -> Span {
+        match self {
+            Held::Tree(tree) => tree.span(),
+            Held::Gone(span) => *span,
+        }
+    }
+
+    /// The tree, to go back, leaving its span; nothing if it went back already.
+    fn take(&mut self) -> Option<TokenTree> {
+        let span = self.tree()?.span();
+        match mem::replace(self, Held::Gone(span)) {
+            Held::Tree(tree) => Some(tree),
+            Held::Gone(_) => None,
+        }
+    }
 }
 
 enum Stream {
@@ -156,7 +187,7 @@ impl Context {
             None => return,
         };
         if let Stream::InGroup(tree) = *slot {
-            if let Some(TokenTree::Group(ref group)) = self.trees[tree].tree {
+            if let Some(TokenTree::Group(group)) = self.trees[tree].tree.tree() {
                 *slot = Stream::Unread(group.stream());
             }
         }
@@ -221,8 +252,7 @@ impl Context {
             TokenTree::Literal(ref literal) => levels.token(InputTag::Literal, handle, literal),
         }
         self.trees.push(Handed {
-            span: tree.span(),
-            tree: Some(tree),
+            tree: Held::Tree(tree),
             stream: group_stream,
         });
     }
@@ -366,10 +396,10 @@ impl Context {
     /// A clone of a tree that goes back later as itself.
     fn copy_tree(&self, handle: u32) -> Result<TokenTree, String> {
         if handle != 0 {
-            if let Some(Handed {
-                tree: Some(ref tree),
-                ..
-            }) = self.trees.get(handle as usize - 1)
+            if let Some(tree) = self
+                .trees
+                .get(handle as usize - 1)
+                .and_then(|h| h.tree.tree())
             {
                 return Ok(tree.clone());
             }
@@ -439,7 +469,7 @@ impl Context {
             return Ok(Span::call_site());
         }
         match self.trees.get(id as usize - 1) {
-            Some(handed) => Ok(handed.span),
+            Some(handed) => Ok(handed.tree.span()),
             None => Err(format!("no span has the id {}", id)),
         }
     }
