@@ -118,7 +118,8 @@ void EpochsentryLevels::begin() {
 }
 
 std::uint8_t* EpochsentryLevels::room(std::size_t size) {
-  if (start_ != 0 && !out_.fits(size)) {
+  if (out_.fits(size)) return out_.append(size);
+  if (start_ != 0) {
     epochsentry::wire::Writer next;
     const std::size_t put = out_.size() - start_;
     next.reserve(std::max(2 * out_.capacity(), put + size));

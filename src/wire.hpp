@@ -133,6 +133,10 @@ class Writer {
   // Where the next `size` bytes go, which the caller writes: a record's fixed fields at once.
   std::uint8_t* extend(std::size_t size) {
     if (capacity_ - size_ < size) reserve(size_ + size);
+    return append(size);
+  }
+  // The same for `size` bytes that fit: small enough to be inlined where `extend` is not.
+  std::uint8_t* append(std::size_t size) {
     std::uint8_t* at = room_ + size_;
     size_ += size;
     return at;
