@@ -732,11 +732,12 @@ mod host {
 
         /// An identifier or a literal, its text as the token displays itself: the record
         /// goes with the first piece the compiler writes, in one call.
-        pub fn token(&mut self, tag: InputTag, handle: u32, token: &dyn fmt::Display) {
+        pub fn token<T: fmt::Display>(&mut self, tag: InputTag, handle: u32, token: &T) {
             self.tag = tag as u8;
             self.token = handle;
-            // `write_str` cannot fail, nor can the compiler's `Display` of a token.
-            let _ = fmt::write(self, format_args!("{}", token));
+            // `write_str` cannot fail, nor can the compiler's `Display` of a token. The token
+            // itself is the argument, so that its own `fmt` is called, not a reference's.
+            let _ = fmt::write(self, format_args!("{}", *token));
             if self.token != 0 {
                 // Nothing was written: the record goes without a text, which the core refuses.
                 let _ = fmt::Write::write_str(self, "");
