@@ -80,42 +80,60 @@ struct Context {
     output: Option<Result<TokenStream, String>>,
 }
 
-/// A tree handed over, until it goes back.
-struct Handed {
-    tree: Held,
-    /// For a group, the handle of its stream; 0, the arguments' handle, for any other tree.
-    stream: u32,
-}
-
-/// The tree itself, or once it went back its span, kept for the tokens made with it: the
-/// span is asked of the few trees that go back, not of every tree handed over.
-enum Held {
-    Tree(TokenTree),
+/// A tree handed over, by kind, until it goes back; then its span, kept for the tokens made
+/// with it. Only a group holds a handle of the compiler's to drop, and the span is asked of
+/// the few trees that go back, not of every tree handed over.
+enum Handed {
+    /// With the handle of its stream.
+    Group(Group, u32),
+    Ident(Ident),
+    Punct(Punct),
+    Literal(Literal),
     Gone(Span),
 }
 
-impl Held {
-    fn tree(&self) -> Option<&TokenTree> {
-        match self {
-            Held::Tree(tree) => Some(tree),
-            Held::Gone(_) => None,
-        }
-    }
-
+impl Handed {
     fn span(&self) -> Span {
         match self {
-            Held::Tree(tree) => tree.span(),
-            Held::Gone(span) => *span,
+            Handed::Group(group, _) => group.span(),
+            Handed::Ident(ident) => ident.span(),
+            Handed::Punct(punct) => punct.span(),
+            Handed::Literal(literal) => literal.span(),
+            Handed::Gone(span) => *span,
         }
     }
 
-    /// The tree, to go back, leaving its span; nothing if it went back already.
-    fn take(&mut self) -> Option<TokenTree> {
-        let span = self.tree()?.span();
-        match mem::replace(self, Held::Gone(span)) {
-            Held::Tree(tree) => Some(tree),
-            Held::Gone(_) => None,
+    /// A clone of the tree; nothing once it went back.
+    fn copy(&self) -> Option<TokenTree> {
+        Some(match self {
+            Handed::Group(group, _) => TokenTree::Group(group.clone()),
+            Handed::Ident(ident) => TokenTree::Ident(ident.clone()),
+            Handed::Punct(punct) => TokenTree::Punct(punct.clone()),
+            Handed::Literal(literal) => TokenTree::Literal(literal.clone()),
+            Handed::Gone(_) => return None,
+        })
+    }
+
+    /// The tree, to go back, leaving its span; nothing once it went back. A group's stream,
+    /// if not asked for yet, stays in `streams` as one of its own: it may be asked for after
+    /// the group is gone.
+    fn take(&mut self, streams: &mut [Stream]) -> Option<TokenTree> {
+        if let Handed::Gone(_) = *self {
+            return None;
         }
+        let span = self.span();
+        Some(match mem::replace(self, Handed::Gone(span)) {
+            Handed::Group(group, stream) => {
+                if let Some(Stream::InGroup(_)) = streams.get(stream as usize) {
+                    streams[stream as usize] = Stream::Unread(group.stream());
+                }
+                TokenTree::Group(group)
+            }
+            Handed::Ident(ident) => TokenTree::Ident(ident),
+            Handed::Punct(punct) => TokenTree::Punct(punct),
+            Handed::Literal(literal) => TokenTree::Literal(literal),
+            Handed::Gone(_) => return None,
+        })
     }
 }
 
@@ -187,7 +205,7 @@ impl Context {
             None => return,
         };
         if let Stream::InGroup(tree) = *slot {
-            if let Some(TokenTree::Group(group)) = self.trees[tree].tree.tree() {
+            if let Handed::Group(ref group, _) = self.trees[tree] {
                 *slot = Stream::Unread(group.stream());
             }
         }
@@ -232,29 +250,32 @@ impl Context {
     /// Hands over one tree, whose handle and stream handle fit the wire (`MAX_TREES`).
     fn hand_over_tree(&mut self, tree: TokenTree, levels: &mut host::Levels) {
         let handle = self.trees.len() as u32 + 1;
-        let mut group_stream = 0;
-        match tree {
-            TokenTree::Group(ref group) => {
+        let handed = match tree {
+            TokenTree::Group(group) => {
                 let stream = self.streams.len() as u32;
                 levels.group(handle, delimiter_code(group.delimiter()), stream);
                 self.streams.push(Stream::InGroup(self.trees.len()));
-                group_stream = stream;
+                Handed::Group(group, stream)
             }
-            TokenTree::Punct(ref punct) => {
+            TokenTree::Punct(punct) => {
                 let spacing = match punct.spacing() {
                     Spacing::Alone => wire::Spacing::Alone,
                     Spacing::Joint => wire::Spacing::Joint,
                 };
                 levels.punct(handle, punct.as_char(), spacing);
+                Handed::Punct(punct)
             }
             // The token as written is what the compiler's `Display` writes, in a few pieces.
-            TokenTree::Ident(ref ident) => levels.token(InputTag::Ident, handle, ident),
-            TokenTree::Literal(ref literal) => levels.token(InputTag::Literal, handle, literal),
-        }
-        self.trees.push(Handed {
-            tree: Held::Tree(tree),
-            stream: group_stream,
-        });
+            TokenTree::Ident(ident) => {
+                levels.token(InputTag::Ident, handle, &ident);
+                Handed::Ident(ident)
+            }
+            TokenTree::Literal(literal) => {
+                levels.token(InputTag::Literal, handle, &literal);
+                Handed::Literal(literal)
+            }
+        };
+        self.trees.push(handed);
     }
 
     /// Builds the stream the core returned. Groups are built from an explicit stack, so
@@ -385,23 +406,15 @@ impl Context {
 
     /// Tree `trees[i]`, taken to go back.
     fn take_tree(&mut self, i: usize) -> Option<TokenTree> {
-        let handed = self.trees.get_mut(i)?;
-        let tree = handed.tree.take()?;
-        if handed.stream != 0 {
-            keep_group_stream(&mut self.streams, handed.stream, &tree);
-        }
-        Some(tree)
+        let streams = &mut self.streams;
+        self.trees.get_mut(i)?.take(streams)
     }
 
     /// A clone of a tree that goes back later as itself.
     fn copy_tree(&self, handle: u32) -> Result<TokenTree, String> {
         if handle != 0 {
-            if let Some(tree) = self
-                .trees
-                .get(handle as usize - 1)
-                .and_then(|h| h.tree.tree())
-            {
-                return Ok(tree.clone());
+            if let Some(tree) = self.trees.get(handle as usize - 1).and_then(Handed::copy) {
+                return Ok(tree);
             }
         }
         Err(no_handle("tree to copy", handle))
@@ -425,14 +438,10 @@ impl Context {
         trees.reserve(count as usize);
         let streams = &mut self.streams;
         for handed in &mut self.trees[start..end] {
-            let tree = match handed.tree.take() {
-                Some(tree) => tree,
+            match handed.take(streams) {
+                Some(tree) => trees.push(tree),
                 None => return Err(String::from("a tree to send back was sent back already")),
-            };
-            if handed.stream != 0 {
-                keep_group_stream(streams, handed.stream, &tree);
             }
-            trees.push(tree);
         }
         Ok(())
     }
@@ -469,7 +478,7 @@ impl Context {
             return Ok(Span::call_site());
         }
         match self.trees.get(id as usize - 1) {
-            Some(handed) => Ok(handed.tree.span()),
+            Some(handed) => Ok(handed.span()),
             None => Err(format!("no span has the id {}", id)),
         }
     }
@@ -532,15 +541,6 @@ impl Level {
                 self.stream = Some(stream);
             }
         }
-    }
-}
-
-/// A group going back, whose stream has not been asked for yet, leaves its stream behind
-/// as one of its own: the stream may be asked for after the group is gone.
-fn keep_group_stream(streams: &mut [Stream], slot: u32, tree: &TokenTree) {
-    if let (Some(Stream::InGroup(_)), TokenTree::Group(group)) = (streams.get(slot as usize), tree)
-    {
-        streams[slot as usize] = Stream::Unread(group.stream());
     }
 }
 
