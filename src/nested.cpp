@@ -231,7 +231,7 @@ bool before_macro_call(const std::vector<TokenTree>& trees, std::size_t at) {
 // put them until something in it changes: a group with nothing rewritten in it goes back as
 // the tree it was, and only a changed level moves its trees into `out`, each once.
 struct Level {
-  explicit Level(std::vector<TokenTree> level) : trees(std::move(level)) {}
+  explicit Level(std::vector<TokenTree>&& level) : trees(std::move(level)) {}
 
   // Moves the trees not yet taken, up to `end`, into `out`, and passes over those up to
   // `resume`, which the caller puts something else in place of.
@@ -312,7 +312,7 @@ class Walk {
     }
   }
 
-  void enter(std::vector<TokenTree> trees) { levels_.emplace_back(std::move(trees)); }
+  void enter(std::vector<TokenTree>&& trees) { levels_.emplace_back(std::move(trees)); }
 
   // The library named this many times more. Once every name the item's text holds has been
   // met, nothing after it can be an attribute to rewrite.
@@ -384,9 +384,13 @@ class Walk {
   // Ends the innermost level: its group stays in the level around it as it came, or is made
   // anew with its span when something in it changed.
   void leave() {
+    // A level with nothing changed is dropped where it stands, never moved.
+    if (!levels_.back().changed) {
+      levels_.pop_back();
+      return;
+    }
     Level done = std::move(levels_.back());
     levels_.pop_back();
-    if (!done.changed) return;
     done.replace(done.trees.size(), done.trees.size());
     Level& outer = levels_.back();
     const std::size_t at = outer.next - 1;
