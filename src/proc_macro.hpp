@@ -243,10 +243,14 @@ class TokenTree {
  public:
   enum class Kind : std::uint8_t { Group, Ident, Punct, Literal };
 
-  TokenTree(Group group) : kind_(Kind::Group), group_(std::move(group)) {}
-  TokenTree(Ident ident) : kind_(Kind::Ident), ident_(std::move(ident)) {}
+  // A group or literal, which own what they hold, is moved in once, not taken by value and
+  // moved again: every tree fetched is made so.
+  TokenTree(Group&& group) : kind_(Kind::Group), group_(std::move(group)) {}
+  TokenTree(const Group& group) : kind_(Kind::Group), group_(group) {}
+  TokenTree(Ident ident) : kind_(Kind::Ident), ident_(ident) {}
   TokenTree(Punct punct) : kind_(Kind::Punct), punct_(punct) {}
-  TokenTree(Literal literal) : kind_(Kind::Literal), literal_(std::move(literal)) {}
+  TokenTree(Literal&& literal) : kind_(Kind::Literal), literal_(std::move(literal)) {}
+  TokenTree(const Literal& literal) : kind_(Kind::Literal), literal_(literal) {}
   TokenTree(const TokenTree& other);
   // Trees move at every step of every macro, unoptimised: an identifier or a punctuation
   // character, which own nothing, is copied here, without a call.
