@@ -234,10 +234,11 @@ impl Context {
         self.trees.reserve(trees.size_hint().0);
         let first = self.trees.len();
         for tree in trees {
-            if self.trees.len() >= MAX_TREES {
+            let handle = self.trees.len() + 1;
+            if handle > MAX_TREES {
                 return Err(String::from("more than the wire can count"));
             }
-            self.hand_over_tree(tree, levels);
+            self.hand_over_tree(handle as u32, tree, levels);
         }
         self.streams[handle as usize] = Stream::Read {
             level: self.levels,
@@ -247,14 +248,16 @@ impl Context {
         Ok(())
     }
 
-    /// Hands over one tree, whose handle and stream handle fit the wire (`MAX_TREES`).
-    fn hand_over_tree(&mut self, tree: TokenTree, levels: &mut host::Levels) {
-        let handle = self.trees.len() as u32 + 1;
+    /// Hands over one tree as `handle`, with a stream handle, for a group, that fits the wire
+    /// as the tree's does (`MAX_TREES`). Inlined into the loop over every tree, which
+    /// unoptimised spares a call and the moves of its arguments.
+    #[inline(always)]
+    fn hand_over_tree(&mut self, handle: u32, tree: TokenTree, levels: &mut host::Levels) {
         let handed = match tree {
             TokenTree::Group(group) => {
                 let stream = self.streams.len() as u32;
                 levels.group(handle, delimiter_code(group.delimiter()), stream);
-                self.streams.push(Stream::InGroup(self.trees.len()));
+                self.streams.push(Stream::InGroup(handle as usize - 1));
                 Handed::Group(group, stream)
             }
             TokenTree::Punct(punct) => {
