@@ -23,7 +23,6 @@ using proc_macro::Delimiter;
 using proc_macro::Foreign;
 using proc_macro::Group;
 using proc_macro::Ident;
-using proc_macro::Literal;
 using proc_macro::Punct;
 using proc_macro::Spacing;
 using proc_macro::Span;

@@ -330,11 +330,33 @@ class OutputWriter {
 // The smallest encoded tree: tag, handle, and a text length or a punct's fields.
 constexpr std::size_t MIN_TREE_SIZE = 9;
 
+// Whether the fields of a punctuation at `at`, which are there, are one: char:u32 spacing:u8,
+// the char ASCII.
+inline bool is_punct_record(const std::uint8_t* at) {
+  return get_u32(at) < 0x80 && at[4] <= static_cast<std::uint8_t>(proc_macro::Spacing::Joint);
+}
+
+// The fields of a group at `at`, which are there: delimiter:u8 stream:u32 empty:u8.
+bool read_group(const std::uint8_t* at, Span span, const Source& source,
+                std::vector<TokenTree>& trees) {
+  if (at[0] > static_cast<std::uint8_t>(Delimiter::None) ||
+      at[5] > static_cast<std::uint8_t>(Emptiness::Unknown)) {
+    return false;
+  }
+  const auto emptiness = static_cast<Emptiness>(at[5]);
+  const Foreign inner{&source, get_u32(at + 1), emptiness == Emptiness::Empty,
+                      emptiness != Emptiness::Unknown};
+  trees.emplace_back(
+      Group(static_cast<Delimiter>(at[0]), TokenStream::foreign(inner), span, span.id));
+  return true;
+}
+
 }  // namespace
 
 // Every tree of every level comes through here, so the records are read in one loop, each
 // checked against what is left once for its fixed fields and once for its text, and each
-// tree built in place: at -Og every small call and every move of a tree stays a call.
+// tree built in place: at -Og every small call and every move of a tree stays a call. A
+// group, with more fields to check and fewer of its kind, is read by a call of its own.
 std::optional<std::vector<TokenTree>> read_trees(Reader reader, const Source& source) {
   const std::optional<std::uint32_t> count = reader.u32();
   if (!count) return std::nullopt;
@@ -357,29 +379,14 @@ std::optional<std::vector<TokenTree>> read_trees(Reader reader, const Source& so
     pos += 5 + FIELDS[data[pos]];
     if (span.id == 0 || pos > size) return std::nullopt;
     switch (tag) {
-      case InputTag::Group: {
-        // delimiter:u8 stream:u32 empty:u8
-        if (at[0] > static_cast<std::uint8_t>(Delimiter::None) ||
-            at[5] > static_cast<std::uint8_t>(Emptiness::Unknown)) {
-          return std::nullopt;
-        }
-        const auto emptiness = static_cast<Emptiness>(at[5]);
-        const Foreign inner{&source, get_u32(at + 1), emptiness == Emptiness::Empty,
-                            emptiness != Emptiness::Unknown};
-        trees.emplace_back(
-            Group(static_cast<Delimiter>(at[0]), TokenStream::foreign(inner), span, span.id));
+      case InputTag::Group:
+        if (!read_group(at, span, source, trees)) return std::nullopt;
         break;
-      }
-      case InputTag::Punct: {
-        // char:u32 spacing:u8
-        const std::uint32_t ch = get_u32(at);
-        if (ch >= 0x80 || at[4] > static_cast<std::uint8_t>(proc_macro::Spacing::Joint)) {
-          return std::nullopt;
-        }
-        trees.emplace_back(
-            Punct(static_cast<char>(ch), static_cast<proc_macro::Spacing>(at[4]), span, span.id));
+      case InputTag::Punct:
+        if (!is_punct_record(at)) return std::nullopt;
+        trees.emplace_back(Punct(static_cast<char>(at[0]), static_cast<proc_macro::Spacing>(at[4]),
+                                 span, span.id));
         break;
-      }
       case InputTag::Ident:
       case InputTag::Literal: {
         // text, never empty
