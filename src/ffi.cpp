@@ -136,7 +136,7 @@ std::uint8_t* EpochsentryLevels::room(std::size_t size) {
 // level rather than unwinding into the host.
 void EpochsentryLevels::group(std::uint32_t handle, std::uint8_t delimiter, std::uint32_t stream,
                               std::uint8_t empty) noexcept try {
-  if (text_size_at_ != 0) close_text();
+  text_size_at_ = 0;
   ++count_;
   std::uint8_t* at = room(11);
   at[0] = static_cast<std::uint8_t>(epochsentry::wire::InputTag::Group);
@@ -150,7 +150,7 @@ void EpochsentryLevels::group(std::uint32_t handle, std::uint8_t delimiter, std:
 
 void EpochsentryLevels::punct(std::uint32_t handle, std::uint32_t ch, std::uint8_t spacing) noexcept
     try {
-  if (text_size_at_ != 0) close_text();
+  text_size_at_ = 0;
   ++count_;
   std::uint8_t* at = room(10);
   at[0] = static_cast<std::uint8_t>(epochsentry::wire::InputTag::Punct);
@@ -163,13 +163,16 @@ void EpochsentryLevels::punct(std::uint32_t handle, std::uint32_t ch, std::uint8
 
 void EpochsentryLevels::token(std::uint8_t tag, std::uint32_t handle,
                               std::string_view text) noexcept try {
-  if (text_size_at_ != 0) close_text();
   ++count_;
-  // tag, handle, and the text's size, filled in when the text is complete, then its first
-  // piece
+  if (text.size() > UINT32_MAX) {
+    spoilt_ = true;
+    return;
+  }
+  // tag, handle, the text's size so far, and its first piece
   std::uint8_t* at = room(9 + text.size());
   at[0] = tag;
   epochsentry::wire::put_u32(at + 1, handle);
+  epochsentry::wire::put_u32(at + 5, static_cast<std::uint32_t>(text.size()));
   if (!text.empty()) std::memcpy(at + 9, text.data(), text.size());
   text_size_at_ = out_.size() - text.size() - 4;
 } catch (...) {
@@ -181,7 +184,13 @@ void EpochsentryLevels::text(std::string_view piece) noexcept try {
     spoilt_ = true;
     return;
   }
-  if (!piece.empty()) std::memcpy(room(piece.size()), piece.data(), piece.size());
+  if (piece.empty()) return;
+  std::memcpy(room(piece.size()), piece.data(), piece.size());
+  // After `room`, which may have moved the level and its token's size with it.
+  const std::uint64_t size =
+      std::uint64_t{epochsentry::wire::get_u32(out_.data() + text_size_at_)} + piece.size();
+  if (size > UINT32_MAX) spoilt_ = true;
+  out_.patch_u32(text_size_at_, static_cast<std::uint32_t>(size));
 } catch (...) {
   spoilt_ = true;
 }
@@ -195,16 +204,7 @@ void EpochsentryLevels::replace(const std::uint8_t* data, std::size_t size) noex
   spoilt_ = true;
 }
 
-void EpochsentryLevels::close_text() {
-  if (text_size_at_ == 0) return;
-  const std::size_t size = out_.size() - text_size_at_ - 4;
-  if (size > UINT32_MAX) spoilt_ = true;
-  out_.patch_u32(text_size_at_, static_cast<std::uint32_t>(size));
-  text_size_at_ = 0;
-}
-
 epochsentry::wire::Reader EpochsentryLevels::finish() {
-  close_text();
   if (again_) {
     // A level handed over again stands alone: nothing else may come with it.
     out_.truncate(start_);

@@ -46,7 +46,6 @@ struct EpochsentryLevels {
 
   // Where the next `size` bytes of the level being put go.
   std::uint8_t* room(std::size_t size);
-  void close_text();
 
   epochsentry::wire::Writer out_;
   // Buffers that were full, kept for the levels in them.
@@ -55,8 +54,8 @@ struct EpochsentryLevels {
   // Where the level being put starts in `out_`; every level before it has been read.
   std::size_t start_ = 0;
   std::size_t count_ = 0;
-  // Where the size of the token whose text is being put is, 0 when none is: a level's count
-  // comes first, so no token's size is at 0. A plain offset, asked of at every record.
+  // Where the size of the open token's text is, which each further piece adds to; 0 when
+  // none is open: a level's count comes first, so no token's size is at 0.
   std::size_t text_size_at_ = 0;
   std::optional<std::uint32_t> again_;
   bool replaced_ = false;
