@@ -721,13 +721,18 @@ mod host {
     // `fetch`, valid until it returns, which outlives this `Levels`; the calls are
     // `noexcept` and read only the arguments given, a text for exactly its size.
     impl Levels {
+        // Each of these is inlined into the loop over the trees, which unoptimised spares a
+        // call a tree.
+
         /// A group, whose stream is not said to be empty or not: the core asks if it needs to.
+        #[inline(always)]
         pub fn group(&mut self, handle: u32, delimiter: wire::Delimiter, stream: u32) {
             let empty = Emptiness::Unknown as u8;
             // SAFETY: see above.
             unsafe { epochsentry_put_group(self.levels, handle, delimiter as u8, stream, empty) }
         }
 
+        #[inline(always)]
         pub fn punct(&mut self, handle: u32, ch: char, spacing: wire::Spacing) {
             // SAFETY: see above.
             unsafe { epochsentry_put_punct(self.levels, handle, ch as u32, spacing as u8) }
@@ -735,6 +740,7 @@ mod host {
 
         /// An identifier or a literal, its text as the token displays itself: the record
         /// goes with the first piece the compiler writes, in one call.
+        #[inline(always)]
         pub fn token<T: fmt::Display>(&mut self, tag: InputTag, handle: u32, token: &T) {
             self.tag = tag as u8;
             self.token = handle;
