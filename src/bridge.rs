@@ -13,7 +13,7 @@
 //! site come as source text, one parse.
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
-use std::mem;
+use std::mem::{self, ManuallyDrop};
 use std::str::FromStr;
 
 /// The C++ enums whose values cross the bridge, as build.rs writes them from their
@@ -81,11 +81,13 @@ struct Context {
 }
 
 /// A tree handed over, by kind, until it goes back; then its span, kept for the tokens made
-/// with it. Only a group holds a handle of the compiler's to drop, and the span is asked of
-/// the few trees that go back, not of every tree handed over.
+/// with it. The span is asked of the few trees that go back, not of every tree handed over.
+/// Nothing here is dropped one by one: only a group holds a handle of the compiler's, and a
+/// group that stays is left to the compiler, which frees every handle of an invocation when
+/// it ends, as the trees are dropped no sooner; so the trees go without a loop over them.
 enum Handed {
     /// With the handle of its stream.
-    Group(Group, u32),
+    Group(ManuallyDrop<Group>, u32),
     Ident(Ident),
     Punct(Punct),
     Literal(Literal),
@@ -106,7 +108,7 @@ impl Handed {
     /// A clone of the tree; nothing once it went back.
     fn copy(&self) -> Option<TokenTree> {
         Some(match self {
-            Handed::Group(group, _) => TokenTree::Group(group.clone()),
+            Handed::Group(group, _) => TokenTree::Group(Group::clone(group)),
             Handed::Ident(ident) => TokenTree::Ident(ident.clone()),
             Handed::Punct(punct) => TokenTree::Punct(punct.clone()),
             Handed::Literal(literal) => TokenTree::Literal(literal.clone()),
@@ -127,7 +129,7 @@ impl Handed {
                 if let Some(Stream::InGroup(_)) = streams.get(stream as usize) {
                     streams[stream as usize] = Stream::Unread(group.stream());
                 }
-                TokenTree::Group(group)
+                TokenTree::Group(ManuallyDrop::into_inner(group))
             }
             Handed::Ident(ident) => TokenTree::Ident(ident),
             Handed::Punct(punct) => TokenTree::Punct(punct),
@@ -258,7 +260,7 @@ impl Context {
                 let stream = self.streams.len() as u32;
                 levels.group(handle, delimiter_code(group.delimiter()), stream);
                 self.streams.push(Stream::InGroup(handle as usize - 1));
-                Handed::Group(group, stream)
+                Handed::Group(ManuallyDrop::new(group), stream)
             }
             TokenTree::Punct(punct) => {
                 let spacing = match punct.spacing() {
