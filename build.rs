@@ -171,11 +171,12 @@ fn registered_macros(list: &Path) -> String {
     println!("cargo:rerun-if-changed={}", list.display());
     let mut table = String::new();
     let mut functions = String::new();
-    let lines = read(list);
-    let entries = lines
-        .lines()
-        .filter(|line| line.starts_with("EPOCHSENTRY_MACRO("));
-    for (index, line) in entries.enumerate() {
+    // The macro's place in the list, the value of its `entry::Macro`.
+    let mut index = 0;
+    for line in read(list).lines() {
+        if !line.starts_with("EPOCHSENTRY_MACRO(") {
+            continue;
+        }
         let mut fields = line["EPOCHSENTRY_MACRO(".len()..]
             .trim_end_matches(')')
             .split(',');
@@ -209,6 +210,7 @@ fn registered_macros(list: &Path) -> String {
             input = input,
             item = item
         ));
+        index += 1;
     }
     format!(
         "// Made by build.rs from src/{}.\nmacro_rules! registered_macros {{\n    (\n{}    ) => {{\n{}    }};\n}}\n",
