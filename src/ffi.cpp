@@ -117,8 +117,7 @@ void EpochsentryLevels::begin() {
   epochsentry::wire::put_u32(room(4), 0);
 }
 
-std::uint8_t* EpochsentryLevels::room(std::size_t size) {
-  if (out_.fits(size)) return out_.append(size);
+std::uint8_t* EpochsentryLevels::grow(std::size_t size) {
   if (start_ != 0) {
     epochsentry::wire::Writer next;
     const std::size_t put = out_.size() - start_;

@@ -44,8 +44,10 @@ struct EpochsentryLevels {
     std::size_t size;
   };
 
-  // Where the next `size` bytes of the level being put go.
-  std::uint8_t* room(std::size_t size);
+  // Where the next `size` bytes of the level being put go: small enough to be inlined into
+  // each record's call where they fit, `grow` where they do not.
+  std::uint8_t* room(std::size_t size) { return out_.fits(size) ? out_.append(size) : grow(size); }
+  std::uint8_t* grow(std::size_t size);
 
   epochsentry::wire::Writer out_;
   // Buffers that were full, kept for the levels in them.
