@@ -235,16 +235,18 @@ impl Context {
         let trees = stream.into_iter();
         self.trees.reserve(trees.size_hint().0);
         let first = self.trees.len();
+        // The handle of the tree handed over last, which is how many trees were.
+        let mut last = first;
         for tree in trees {
-            let handle = self.trees.len() + 1;
-            if handle > MAX_TREES {
+            last += 1;
+            if last > MAX_TREES {
                 return Err(String::from("more than the wire can count"));
             }
-            self.hand_over_tree(handle as u32, tree, levels);
+            self.hand_over_tree(last as u32, tree, levels);
         }
         self.streams[handle as usize] = Stream::Read {
             level: self.levels,
-            empty: self.trees.len() == first,
+            empty: last == first,
         };
         self.levels += 1;
         Ok(())
