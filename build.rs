@@ -162,11 +162,12 @@ fn written(path: &Path, text: &str) -> Result<(), String> {
 }
 
 /// `registered_macros!`, through which src/lib.rs registers the crate's macros, from the
-/// lines `EPOCHSENTRY_MACRO(Enumerator, "name", kind, expansion)` of the core's list. Its
-/// one rule takes the macros of the list, in its order, each as `attribute NAME;` or
-/// `function NAME;` after its documentation, and defines their functions, each of which
-/// calls the bridge with its line's place in the list, the value of its `entry::Macro`;
-/// any other table matches no rule, and the compiler points at the first entry that differs.
+/// lines `EPOCHSENTRY_MACRO(Enumerator, "name", kind, expansion, arguments)` of the core's
+/// list. Its one rule takes the macros of the list, in its order, each as `attribute NAME;`
+/// or `function NAME;` after its documentation, and defines their functions, each of which
+/// calls the bridge with its line's place in the list, the value of its `entry::Macro`, and
+/// its `arguments`; any other table matches no rule, and the compiler points at the first
+/// entry that differs.
 fn registered_macros(list: &Path) -> String {
     println!("cargo:rerun-if-changed={}", list.display());
     let mut table = String::new();
@@ -183,6 +184,15 @@ fn registered_macros(list: &Path) -> String {
         let (name, kind) = match (fields.next(), fields.next(), fields.next()) {
             (Some(_), Some(name), Some(kind)) => (name.trim().trim_matches('"'), kind.trim()),
             _ => ("", ""),
+        };
+        let arguments = match fields.nth(1) {
+            Some(field) => field.trim(),
+            None => "",
+        };
+        let arguments = match arguments {
+            "asked" => "Asked",
+            "read" => "Read",
+            _ => fail(format!("{}: no arguments in `{}`", list.display(), line)),
         };
         let (signature, input, item) = match kind {
             "attribute" => (
@@ -203,9 +213,11 @@ fn registered_macros(list: &Path) -> String {
         ));
         functions.push_str(&format!(
             "        $(#[${name}])*\n        {signature} -> TokenStream {{\n            \
-             crate::bridge::expand({index}, {input}, {item})\n        }}\n",
+             crate::bridge::expand({index}, crate::bridge::Arguments::{arguments}, {input}, \
+             {item})\n        }}\n",
             name = name,
             index = index,
+            arguments = arguments,
             signature = signature.replace("NAME", name),
             input = input,
             item = item

@@ -34,11 +34,31 @@ const ITEM: u32 = 1;
 /// wire's u32: one comparison a tree, where a checked conversion of each handle costs calls.
 const MAX_TREES: usize = 0xffff_ff00;
 
+/// Whether the core asks if a macro's arguments are empty before it reads them, as the
+/// core's list (src/macros.def) says.
+pub enum Arguments {
+    /// Said with the call: one question to the compiler, where the core's question would
+    /// be a callback into the bridge besides.
+    Asked,
+    /// Asked of the bridge, if at all, where the core needs to know.
+    Read,
+}
+
 /// Runs the macro with the index `registered` in the core's list (src/macros.def), the
 /// value of its `entry::Macro`. `cfg` passes its input as `args` and an empty `item`. A
 /// failure inside the core ends the invocation with a panic, which the compiler reports as
 /// an error of the macro.
-pub fn expand(registered: u8, args: TokenStream, item: TokenStream) -> TokenStream {
+pub fn expand(
+    registered: u8,
+    arguments: Arguments,
+    args: TokenStream,
+    item: TokenStream,
+) -> TokenStream {
+    let args_empty = match arguments {
+        Arguments::Asked if args.is_empty() => Emptiness::Empty,
+        Arguments::Asked => Emptiness::Full,
+        Arguments::Read => Emptiness::Unknown,
+    };
     // Room for the trees and streams of a small invocation, made once rather than grown
     // from nothing, which unoptimised costs a reallocation at every doubling.
     let mut context = Context {
@@ -50,7 +70,7 @@ pub fn expand(registered: u8, args: TokenStream, item: TokenStream) -> TokenStre
     };
     context.streams.push(Stream::Unread(args));
     context.streams.push(Stream::Unread(item));
-    host::expand(registered, ARGS, ITEM, &mut context);
+    host::expand(registered, ARGS, args_empty, ITEM, &mut context);
     let why = match context.output.take() {
         Some(Ok(stream)) => return stream,
         Some(Err(why)) => why,
@@ -778,9 +798,16 @@ mod host {
         }
     }
 
-    /// Runs the macro `registered` on the streams with the handles `args` and `item`,
-    /// whether each is empty not said; `context` has them and takes the output.
-    pub fn expand(registered: u8, args: u32, item: u32, context: &mut Context) {
+    /// Runs the macro `registered` on the streams with the handles `args`, its emptiness
+    /// `args_empty`, and `item`, whose emptiness is not said; `context` has them and takes
+    /// the output.
+    pub fn expand(
+        registered: u8,
+        args: u32,
+        args_empty: Emptiness,
+        item: u32,
+        context: &mut Context,
+    ) {
         let host = Host {
             ctx: context as *mut Context as *mut c_void,
             fetch,
@@ -793,7 +820,7 @@ mod host {
         // back through them only during the call, on this thread, never two callbacks at
         // once. The function is `noexcept` and catches everything inside it, so nothing
         // unwinds out of it; it checks `registered` itself.
-        unsafe { epochsentry_expand(registered, args, unknown, item, unknown, &host) };
+        unsafe { epochsentry_expand(registered, args, args_empty as u8, item, unknown, &host) };
     }
 
     /// The context a callback was given. Safe to call only with the `ctx` of the `Host` that

@@ -91,7 +91,7 @@ constexpr Registration function(std::string_view name, FunctionExpansion expansi
 
 // Indexed by `Macro`: both are made from the same lines.
 constexpr Registration REGISTRY[] = {
-#define EPOCHSENTRY_MACRO(enumerator, name, kind, expansion) kind(name, expansion),
+#define EPOCHSENTRY_MACRO(enumerator, name, kind, expansion, arguments) kind(name, expansion),
 #include "macros.def"
 #undef EPOCHSENTRY_MACRO
 };

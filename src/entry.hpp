@@ -12,14 +12,14 @@ namespace epochsentry::entry {
 
 // One for each line of macros.def, in its order.
 enum class Macro : std::uint8_t {
-#define EPOCHSENTRY_MACRO(enumerator, name, kind, expansion) enumerator,
+#define EPOCHSENTRY_MACRO(enumerator, name, kind, expansion, arguments) enumerator,
 #include "macros.def"
 #undef EPOCHSENTRY_MACRO
 };
 
 // Every macro, in the order of the registration table.
 constexpr Macro MACROS[] = {
-#define EPOCHSENTRY_MACRO(enumerator, name, kind, expansion) Macro::enumerator,
+#define EPOCHSENTRY_MACRO(enumerator, name, kind, expansion, arguments) Macro::enumerator,
 #include "macros.def"
 #undef EPOCHSENTRY_MACRO
 };
