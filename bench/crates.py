@@ -128,12 +128,196 @@ def floor_source(kind: str) -> str:
     return source
 
 
+# The reader floor: the least a selector macro can do through `proc_macro` while it reads
+# what it must read to decide, and hands back what ours hands back. Each macro walks its
+# input once, reads the version literal's text, and writes its output from the compiler's
+# own trees, with the allow prefix lexed from text as ours does.
+READER = """\
+extern crate proc_macro;
+
+use proc_macro::{Delimiter, Group, Ident, Punct, Spacing, Span, TokenStream, TokenTree};
+use std::str::FromStr;
+
+// Every form the bench counts names a release at or before this one.
+const RELEASE: (u32, u32) = (1, 34);
+const ALLOW: &str = "#[allow(clippy::incompatible_msrv)]";
+
+fn version_holds(tree: Option<TokenTree>) -> bool {
+    let text = match tree {
+        Some(TokenTree::Literal(literal)) => literal.to_string(),
+        _ => panic!("expected a version"),
+    };
+    let mut parts = text
+        .split('.')
+        .map(|part| part.parse::<u32>().expect("a version"));
+    let major = parts.next().expect("a major version");
+    let minor = parts.next().expect("a minor version");
+    (major, minor) <= RELEASE
+}
+
+// `since(VERSION)` in front of `rest`: the keyword, then the group whose one literal it reads.
+fn selector_holds(trees: &mut proc_macro::token_stream::IntoIter) -> bool {
+    match (trees.next(), trees.next()) {
+        (Some(TokenTree::Ident(ref keyword)), Some(TokenTree::Group(ref group)))
+            if keyword.to_string() == "since" =>
+        {
+            version_holds(group.stream().into_iter().next())
+        }
+        _ => panic!("expected `since(VERSION)`"),
+    }
+}
+
+fn allow_prefix() -> TokenStream {
+    TokenStream::from_str(ALLOW).expect("the prefix lexes")
+}
+
+#[proc_macro_attribute]
+pub fn since(args: TokenStream, item: TokenStream) -> TokenStream {
+    if !version_holds(args.into_iter().next()) {
+        return TokenStream::new();
+    }
+    let mut out = allow_prefix();
+    out.extend(std::iter::once(item));
+    out
+}
+
+#[proc_macro_attribute]
+pub fn attr(args: TokenStream, item: TokenStream) -> TokenStream {
+    let mut args = args.into_iter();
+    if !selector_holds(&mut args) {
+        return item;
+    }
+    match args.next() {
+        Some(TokenTree::Punct(ref comma)) if comma.as_char() == ',' => {}
+        _ => panic!("expected `,`"),
+    }
+    let mut then: Vec<TokenTree> = args.collect();
+    let mut out = allow_prefix();
+    let is_const = match then.as_slice() {
+        [TokenTree::Ident(keyword)] => keyword.to_string() == "const",
+        _ => false,
+    };
+    if is_const {
+        // `const` before `fn`, the trees before it kept.
+        let mut trees = item.into_iter();
+        let mut before = Vec::new();
+        for tree in &mut trees {
+            let is_fn = match tree {
+                TokenTree::Ident(ref ident) => ident.to_string() == "fn",
+                _ => false,
+            };
+            if is_fn {
+                before.extend(then.pop());
+                before.push(tree);
+                break;
+            }
+            before.push(tree);
+        }
+        out.extend(before);
+        out.extend(trees);
+        return out;
+    }
+    // `#[cfg_attr(all(), THEN)]`, THEN the user's own trees.
+    let mut inner = vec![
+        TokenTree::Ident(Ident::new("all", Span::call_site())),
+        TokenTree::Group(Group::new(Delimiter::Parenthesis, TokenStream::new())),
+        TokenTree::Punct(Punct::new(',', Spacing::Alone)),
+    ];
+    inner.extend(then);
+    let meta: TokenStream = vec![
+        TokenTree::Ident(Ident::new("cfg_attr", Span::call_site())),
+        TokenTree::Group(Group::new(
+            Delimiter::Parenthesis,
+            inner.into_iter().collect(),
+        )),
+    ]
+    .into_iter()
+    .collect();
+    out.extend(vec![
+        TokenTree::Punct(Punct::new('#', Spacing::Alone)),
+        TokenTree::Group(Group::new(Delimiter::Bracket, meta)),
+    ]);
+    out.extend(std::iter::once(item));
+    out
+}
+
+#[proc_macro]
+pub fn cfg(input: TokenStream) -> TokenStream {
+    let holds = selector_holds(&mut input.into_iter());
+    let value = if holds { "true" } else { "false" };
+    TokenTree::Ident(Ident::new(value, Span::call_site())).into()
+}
+
+// Arms of `SELECTOR => { BODY }`, the last one `_ => { BODY }`: the body of the first that
+// holds, every arm's trees walked.
+#[proc_macro]
+pub fn cfg_select(input: TokenStream) -> TokenStream {
+    let mut trees = input.into_iter();
+    let mut chosen = None;
+    while let Some(tree) = trees.next() {
+        let holds = match tree {
+            TokenTree::Ident(ref ident) if ident.to_string() == "since" => match trees.next() {
+                Some(TokenTree::Group(group)) => version_holds(group.stream().into_iter().next()),
+                _ => panic!("expected `(VERSION)`"),
+            },
+            TokenTree::Ident(ref ident) if ident.to_string() == "_" => true,
+            _ => panic!("expected a selector"),
+        };
+        let body = match (trees.next(), trees.next(), trees.next()) {
+            (
+                Some(TokenTree::Punct(_)),
+                Some(TokenTree::Punct(_)),
+                Some(TokenTree::Group(body)),
+            ) => body,
+            _ => panic!("expected `=>` and a body"),
+        };
+        if holds && chosen.is_none() {
+            chosen = Some(body.stream());
+        }
+    }
+    chosen.unwrap_or_default()
+}
+
+// Every level read, each bracket group's first tree looked at for the library's name, and
+// the item rebuilt from its own trees: what a macro that finds attributes anywhere in its
+// item must do when it finds none.
+fn rebuilt(stream: TokenStream) -> Vec<TokenTree> {
+    let mut trees = Vec::new();
+    for tree in stream {
+        trees.push(match tree {
+            TokenTree::Group(group) => {
+                let inner = rebuilt(group.stream());
+                if group.delimiter() == Delimiter::Bracket {
+                    if let Some(TokenTree::Ident(first)) = inner.first() {
+                        assert!(
+                            first.to_string() != "epochsentry",
+                            "the floor rewrites nothing"
+                        );
+                    }
+                }
+                let mut copy = Group::new(group.delimiter(), inner.into_iter().collect());
+                copy.set_span(group.span());
+                TokenTree::Group(copy)
+            }
+            tree => tree,
+        });
+    }
+    trees
+}
+
+#[proc_macro_attribute]
+pub fn nested(_args: TokenStream, item: TokenStream) -> TokenStream {
+    rebuilt(item).into_iter().collect()
+}
+"""
+
+
 def write_floor(work: Path, kind: str) -> Path:
     root = work / "floors" / f"floor-{kind}"
     builds = kind.startswith("build")
     cc = 'cc = "1.0.73"\n' if kind == "build-cc" else ""
     write(root / "Cargo.toml", proc_macro_manifest(f"floor-{kind}", builds, cc))
-    write(root / "src" / "lib.rs", floor_source(kind))
+    write(root / "src" / "lib.rs", READER if kind == "reader" else floor_source(kind))
     if builds:
         write(root / "build.rs", BUILD_SCRIPT)
     return root
@@ -163,11 +347,18 @@ def write_pair(work: Path, repo: Path, name: str, floor_kind: str, source: str) 
     depends on a floor crate renamed to `epochsentry`."""
     root = work / "cases" / name
     write(root / "lib.rs", source)
-    floor = work / "floors" / f"floor-{floor_kind}"
     package(root / "ours", f"{name}-ours", "../lib.rs", f'epochsentry = {{ path = "{repo}" }}')
-    package(root / "floor", f"{name}-floor", "../lib.rs",
+    return Pair(name, root / "ours", floor_package(work, root, floor_kind, "floor"),
+                root / "lib.rs", root / "lib.rs")
+
+
+def floor_package(work: Path, root: Path, floor_kind: str, side: str) -> Path:
+    """The package `side` beside the others in `root`, on their source file, over the floor
+    of that kind renamed to `epochsentry`."""
+    floor = work / "floors" / f"floor-{floor_kind}"
+    package(root / side, f"{root.name}-{side}", "../lib.rs",
             f'epochsentry = {{ package = "floor-{floor_kind}", path = "{floor}" }}')
-    return Pair(name, root / "ours", root / "floor", root / "lib.rs", root / "lib.rs")
+    return root / side
 
 
 def write_expanded_pair(work: Path, name: str, ours: str, floor: str) -> Pair:

@@ -108,11 +108,55 @@ def read_profile(path: Path) -> Profile:
     return Profile(dict(own), dict(calls))
 
 
-def write_wrapper(work: Path) -> Path:
-    wrapper = work / "callgrind-rustc"
-    crates.write(wrapper, WRAPPER)
+# The compile of BENCH_CRATE prints its crate expanded instead, to BENCH_EXPANDED_OUT; the
+# flag is unstable, hence the bootstrap variable, on that compile alone.
+EXPANDING_WRAPPER = """\
+#!/bin/sh
+case " $* " in
+  *" --crate-name $BENCH_CRATE "*)
+    RUSTC_BOOTSTRAP=1 exec "$@" -Zunpretty=expanded >"$BENCH_EXPANDED_OUT" ;;
+esac
+exec "$@"
+"""
+
+
+def write_wrapper(work: Path, name: str = "callgrind-rustc", text: str = WRAPPER) -> Path:
+    wrapper = work / name
+    crates.write(wrapper, text)
     wrapper.chmod(0o755)
     return wrapper
+
+
+def expanded(suite, package: Path) -> str:
+    """The package's crate as the compiler prints it with every macro expanded."""
+    env = dict(os.environ, CARGO_TARGET_DIR=str(suite.work / "target-instructions"),
+               CARGO_INCREMENTAL="0")
+    subprocess.run(suite.cargo("check"), cwd=package, env=env, check=True,
+                   capture_output=True)
+    out = package / "expanded.rs"
+    os.utime(package.parent / "lib.rs")
+    env.update(RUSTC_WORKSPACE_WRAPPER=str(write_wrapper(suite.work, "expanding-rustc",
+                                                         EXPANDING_WRAPPER)),
+               BENCH_CRATE=f"{package.parent.name}-{package.name}".replace("-", "_"),
+               BENCH_EXPANDED_OUT=str(out))
+    done = subprocess.run(suite.cargo("check"), cwd=package, env=env, capture_output=True,
+                          text=True)
+    if done.returncode != 0 or not out.exists():
+        raise SystemExit(f"the expansion failed in {package}:\n{done.stderr}")
+    # The crate's own name, in its prelude line, differs between the sides.
+    return out.read_text().replace(package.name, "SIDE")
+
+
+def check_reader(suite, repo: Path, forms: List[Tuple[str, str]]) -> None:
+    """Each form, used a few times, expands to the same crate over ours and over the reader
+    floor: the floor writes what ours writes."""
+    for name, form in forms:
+        pair = crates.write_pair(suite.work, repo, f"expand-{name}", "reader",
+                                 crates.many_items(form, count=3))
+        ours, reader = expanded(suite, pair.ours), expanded(suite, pair.floor)
+        if ours != reader:
+            raise SystemExit(f"{form}: the reader floor's output differs from ours:\n"
+                             f"{ours}\n---\n{reader}")
 
 
 def counted_check(suite, package: Path, out: Path, options: str = "") -> Profile:
@@ -153,6 +197,8 @@ class Counts:
     compiler_calls: float
     trees: float
     floor_macro: float
+    # The reader floor's whole cost, for the forms it has a macro for.
+    reader: Optional[float]
 
     @property
     def ours(self) -> float:
@@ -183,7 +229,8 @@ def split(suite, package: Path, out: Path) -> Split:
                  compiler_calls / per, inside.called(set(TREES))[1] / per)
 
 
-def count_form(suite, repo: Path, name: str, form: str) -> Counts:
+def count_form(suite, repo: Path, name: str, form: str, read: bool) -> Counts:
+    """The form's counts; with `read`, the reader floor's whole cost beside them."""
     pair = crates.write_pair(suite.work, repo, f"count-{name}", "prefix",
                              crates.many_items(form, count=INVOCATIONS))
     out = suite.work / "callgrind"
@@ -194,11 +241,24 @@ def count_form(suite, repo: Path, name: str, form: str) -> Counts:
     calls = ours.called({BRIDGE})[1]
     if calls != INVOCATIONS:
         raise SystemExit(f"{form}: expected {INVOCATIONS} invocations, callgrind saw {calls}")
-    entry = f"floor_prefix::{macro_name(form)}"
-    floor_macro = floor.called({entry})[0]
     per = float(INVOCATIONS)
+    reader = None
+    if read:
+        package = crates.floor_package(suite.work, pair.ours.parent, "reader", "reader")
+        profile = counted_check(suite, package, out / f"{name}-reader.out")
+        reader = macro_cost(profile, "floor_reader", form) / per
     return Counts(form, (ours.total() - floor.total()) / per, inside.core, inside.bridge,
-                  inside.compiler, inside.compiler_calls, inside.trees, floor_macro / per)
+                  inside.compiler, inside.compiler_calls, inside.trees,
+                  macro_cost(floor, "floor_prefix", form) / per, reader)
+
+
+def macro_cost(profile: Profile, crate: str, form: str) -> int:
+    """What the floor's macro for the form cost, inclusive, over every invocation."""
+    cost, calls = profile.called({f"{crate}::{macro_name(form)}"})
+    if calls != INVOCATIONS:
+        raise SystemExit(f"{form}: expected {INVOCATIONS} calls of {crate}'s macro, "
+                         f"callgrind saw {calls}")
+    return cost
 
 
 def macro_name(form: str) -> str:
@@ -217,8 +277,9 @@ def table(counts: List[Counts], targets: Dict[str, float],
         "",
         "| form | whole process beyond the floor's | C++ core | bridge.rs | "
         "compiler's proc_macro server (calls) | core + bridge + server | target | "
-        "trees handed over | core + bridge per tree | the floor macro's whole cost |",
-        "|---|---|---|---|---|---|---|---|---|---|",
+        "trees handed over | core + bridge per tree | the floor macro's whole cost | "
+        "the reader floor's whole cost | core + bridge + server beyond the reader floor's |",
+        "|---|---|---|---|---|---|---|---|---|---|---|---|",
     ]
     for c in counts:
         target = targets.get(c.form)
@@ -230,11 +291,13 @@ def table(counts: List[Counts], targets: Dict[str, float],
                 met = cost <= per_tree_targets[c.form]
                 per_tree += f" (<= {per_tree_targets[c.form] / 1000:.0f}k " + \
                     ("met)" if met else "NOT MET)")
+        reader = "|" if c.reader is None else \
+            f"{c.reader / 1000:.1f} | {(c.ours - c.reader) / 1000:.1f}"
         shown = "" if target is None else (
             f"<= {target / 1000:.0f}k " + ("met" if c.ours <= target else "NOT MET"))
         lines.append(
             f"| `{c.form}` | {c.excess / 1000:.1f} | {c.core / 1000:.1f} | "
             f"{c.bridge / 1000:.1f} | {c.compiler / 1000:.1f} ({c.compiler_calls:.0f}) | "
             f"{c.ours / 1000:.1f} | {shown} | {c.trees:.0f} | {per_tree} | "
-            f"{c.floor_macro / 1000:.1f} |")
+            f"{c.floor_macro / 1000:.1f} | {reader} |")
     return lines + [""]

@@ -33,6 +33,9 @@ INSTRUCTION_TARGETS = {
 NESTED_WALKED = '#[doc = "Not an epochsentry attribute."] #[epochsentry::nested]'
 # At most this many in the core and bridge.rs for each tree handed over.
 PER_TREE_TARGETS = {NESTED_WALKED: 1_000}
+# The forms the reader floor has a macro for, by the name of their crates.
+READ_FORMS = {"since", "attr-inline", "attr-const", "cfg", "cfg-select", "nested",
+              "nested-walked"}
 
 
 @dataclass
@@ -75,7 +78,7 @@ class Suite:
         self.notes: List[str] = []
         self.counts: List[str] = []
         self.wrapper = measure.build_wrapper(work)
-        for kind in ("identity", "prefix", "build", "build-cc"):
+        for kind in ("identity", "prefix", "build", "build-cc", "reader"):
             crates.write_floor(work, kind)
 
     def cargo(self, *args: str) -> List[str]:
@@ -281,9 +284,11 @@ class Suite:
         # `nested` on an item it hands back unread, and on one whose every tree it reads:
         # what a tree costs to hand over.
         nested = [("nested", "#[epochsentry::nested]"), ("nested-walked", NESTED_WALKED)]
-        for name, form in self.forms() + nested:
+        forms = self.forms() + nested
+        instructions.check_reader(self, REPO, [(n, f) for n, f in forms if n in READ_FORMS])
+        for name, form in forms:
             say(f"  {form}")
-            counts.append(instructions.count_form(self, REPO, name, form))
+            counts.append(instructions.count_form(self, REPO, name, form, name in READ_FORMS))
         self.counts = instructions.table(counts, INSTRUCTION_TARGETS, PER_TREE_TARGETS)
 
     def run(self, cases: List[str]) -> None:
