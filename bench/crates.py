@@ -213,8 +213,7 @@ pub fn attr(args: TokenStream, item: TokenStream) -> TokenStream {
             }
             before.push(tree);
         }
-        out.extend(before);
-        out.extend(trees);
+        out.extend(before.into_iter().chain(trees));
         return out;
     }
     // `#[cfg_attr(all(), THEN)]`, THEN the user's own trees.
@@ -278,36 +277,33 @@ pub fn cfg_select(input: TokenStream) -> TokenStream {
     chosen.unwrap_or_default()
 }
 
-// Every level read, each bracket group's first tree looked at for the library's name, and
-// the item rebuilt from its own trees: what a macro that finds attributes anywhere in its
-// item must do when it finds none.
-fn rebuilt(stream: TokenStream) -> Vec<TokenTree> {
-    let mut trees = Vec::new();
-    for tree in stream {
-        trees.push(match tree {
-            TokenTree::Group(group) => {
-                let inner = rebuilt(group.stream());
-                if group.delimiter() == Delimiter::Bracket {
-                    if let Some(TokenTree::Ident(first)) = inner.first() {
-                        assert!(
-                            first.to_string() != "epochsentry",
-                            "the floor rewrites nothing"
-                        );
-                    }
-                }
-                let mut copy = Group::new(group.delimiter(), inner.into_iter().collect());
-                copy.set_span(group.span());
-                TokenTree::Group(copy)
+// Every level read, and each bracket group's first tree looked at for the library's name:
+// what a macro that finds attributes anywhere in its item must read. Finding none, it hands
+// the item back whole.
+fn read(trees: proc_macro::token_stream::IntoIter, attribute: bool) {
+    let mut first = attribute;
+    for tree in trees {
+        match tree {
+            TokenTree::Ident(ref ident) if first => {
+                assert!(
+                    ident.to_string() != "epochsentry",
+                    "the floor rewrites nothing"
+                )
             }
-            tree => tree,
-        });
+            TokenTree::Group(group) => read(
+                group.stream().into_iter(),
+                group.delimiter() == Delimiter::Bracket,
+            ),
+            _ => {}
+        }
+        first = false;
     }
-    trees
 }
 
 #[proc_macro_attribute]
 pub fn nested(_args: TokenStream, item: TokenStream) -> TokenStream {
-    rebuilt(item).into_iter().collect()
+    read(item.clone().into_iter(), false);
+    item
 }
 """
 

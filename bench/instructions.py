@@ -2,7 +2,9 @@
 times, the counts are the same on every run and on a busy machine. Each form is checked in
 a crate of INVOCATIONS uses, beside the same crate over the floor, and the compile of ours
 runs once more with counting only inside the bridge, which splits what an invocation costs
-into the C++ core, bridge.rs and the compiler's proc_macro server."""
+into the C++ core, bridge.rs and the compiler's proc_macro server. The reader floor's
+macros, counted on the same crates, are the least an implementation through proc_macro can
+spend on the reads and writes that ours makes."""
 
 import os
 import subprocess
@@ -186,6 +188,16 @@ def macro_object(profile: Profile) -> str:
 
 
 @dataclass
+class Reader:
+    """The reader floor's macro per invocation: its whole cost, and what of it is the
+    compiler's server, with the count of calls into it."""
+
+    whole: float
+    compiler: float
+    compiler_calls: float
+
+
+@dataclass
 class Counts:
     """Per invocation, in instructions."""
 
@@ -197,8 +209,8 @@ class Counts:
     compiler_calls: float
     trees: float
     floor_macro: float
-    # The reader floor's whole cost, for the forms it has a macro for.
-    reader: Optional[float]
+    # For the forms the reader floor has a macro for.
+    reader: Optional[Reader]
 
     @property
     def ours(self) -> float:
@@ -245,20 +257,23 @@ def count_form(suite, repo: Path, name: str, form: str, read: bool) -> Counts:
     reader = None
     if read:
         package = crates.floor_package(suite.work, pair.ours.parent, "reader", "reader")
-        profile = counted_check(suite, package, out / f"{name}-reader.out")
-        reader = macro_cost(profile, "floor_reader", form) / per
+        reader = reader_cost(suite, package, out / f"{name}-reader.out", form)
     return Counts(form, (ours.total() - floor.total()) / per, inside.core, inside.bridge,
                   inside.compiler, inside.compiler_calls, inside.trees,
-                  macro_cost(floor, "floor_prefix", form) / per, reader)
+                  floor.called({f"floor_prefix::{macro_name(form)}"})[0] / per, reader)
 
 
-def macro_cost(profile: Profile, crate: str, form: str) -> int:
-    """What the floor's macro for the form cost, inclusive, over every invocation."""
-    cost, calls = profile.called({f"{crate}::{macro_name(form)}"})
+def reader_cost(suite, package: Path, out: Path, form: str) -> Reader:
+    """Compiles the package counting only inside the reader floor's macro for the form."""
+    entry = f"floor_reader::{macro_name(form)}"
+    inside = counted_check(suite, package, out, f"--collect-atstart=no --toggle-collect={entry}")
+    calls = inside.called({entry})[1]
     if calls != INVOCATIONS:
-        raise SystemExit(f"{form}: expected {INVOCATIONS} calls of {crate}'s macro, "
-                         f"callgrind saw {calls}")
-    return cost
+        raise SystemExit(f"{form}: expected {INVOCATIONS} calls of {entry}, callgrind saw {calls}")
+    objects = {caller[0] for (caller, _) in inside.calls if caller[1] == entry}
+    compiler, compiler_calls = inside.into_compiler(objects.pop())
+    per = float(INVOCATIONS)
+    return Reader(inside.total() / per, compiler / per, compiler_calls / per)
 
 
 def macro_name(form: str) -> str:
@@ -278,8 +293,9 @@ def table(counts: List[Counts], targets: Dict[str, float],
         "| form | whole process beyond the floor's | C++ core | bridge.rs | "
         "compiler's proc_macro server (calls) | core + bridge + server | target | "
         "trees handed over | core + bridge per tree | the floor macro's whole cost | "
-        "the reader floor's whole cost | core + bridge + server beyond the reader floor's |",
-        "|---|---|---|---|---|---|---|---|---|---|---|---|",
+        "the reader floor's whole cost | its server (calls) | "
+        "core + bridge + server beyond the reader floor's |",
+        "|---|---|---|---|---|---|---|---|---|---|---|---|---|",
     ]
     for c in counts:
         target = targets.get(c.form)
@@ -291,8 +307,9 @@ def table(counts: List[Counts], targets: Dict[str, float],
                 met = cost <= per_tree_targets[c.form]
                 per_tree += f" (<= {per_tree_targets[c.form] / 1000:.0f}k " + \
                     ("met)" if met else "NOT MET)")
-        reader = "|" if c.reader is None else \
-            f"{c.reader / 1000:.1f} | {(c.ours - c.reader) / 1000:.1f}"
+        reader = "| |" if c.reader is None else (
+            f"{c.reader.whole / 1000:.1f} | {c.reader.compiler / 1000:.1f} "
+            f"({c.reader.compiler_calls:.0f}) | {(c.ours - c.reader.whole) / 1000:.1f}")
         shown = "" if target is None else (
             f"<= {target / 1000:.0f}k " + ("met" if c.ours <= target else "NOT MET"))
         lines.append(
