@@ -131,22 +131,10 @@ def write_wrapper(work: Path, name: str = "callgrind-rustc", text: str = WRAPPER
 
 def expanded(suite, package: Path) -> str:
     """The package's crate as the compiler prints it with every macro expanded."""
-    env = dict(os.environ, CARGO_TARGET_DIR=str(suite.work / "target-instructions"),
-               CARGO_INCREMENTAL="0")
-    subprocess.run(suite.cargo("check"), cwd=package, env=env, check=True,
-                   capture_output=True)
     out = package / "expanded.rs"
-    os.utime(package.parent / "lib.rs")
-    env.update(RUSTC_WORKSPACE_WRAPPER=str(write_wrapper(suite.work, "expanding-rustc",
-                                                         EXPANDING_WRAPPER)),
-               BENCH_CRATE=f"{package.parent.name}-{package.name}".replace("-", "_"),
-               BENCH_EXPANDED_OUT=str(out))
-    done = subprocess.run(suite.cargo("check"), cwd=package, env=env, capture_output=True,
-                          text=True)
-    if done.returncode != 0 or not out.exists():
-        raise SystemExit(f"the expansion failed in {package}:\n{done.stderr}")
-    # The crate's own name, in its prelude line, differs between the sides.
-    return out.read_text().replace(package.name, "SIDE")
+    wrapper = write_wrapper(suite.work, "expanding-rustc", EXPANDING_WRAPPER)
+    wrapped_check(suite, package, wrapper, out, "the expansion", BENCH_EXPANDED_OUT=str(out))
+    return out.read_text()
 
 
 def check_reader(suite, repo: Path, forms: List[Tuple[str, str]]) -> None:
@@ -161,22 +149,28 @@ def check_reader(suite, repo: Path, forms: List[Tuple[str, str]]) -> None:
                              f"{ours}\n---\n{reader}")
 
 
-def counted_check(suite, package: Path, out: Path, options: str = "") -> Profile:
-    """`cargo check` of the package, its own compile under callgrind; the dependencies are
-    built first without it."""
+def wrapped_check(suite, package: Path, wrapper: Path, out: Path, what: str, **env) -> None:
+    """`cargo check` of the package, its own compile under the wrapper, which writes `out`;
+    the dependencies are built first without it."""
     # Incremental compilation would make a compile's work depend on the one before it.
-    env = dict(os.environ, CARGO_TARGET_DIR=str(suite.work / "target-instructions"),
-               CARGO_INCREMENTAL="0")
-    subprocess.run(suite.cargo("check"), cwd=package, env=env, check=True,
+    common = dict(os.environ, CARGO_TARGET_DIR=str(suite.work / "target-instructions"),
+                  CARGO_INCREMENTAL="0")
+    subprocess.run(suite.cargo("check"), cwd=package, env=common, check=True,
                    capture_output=True)
     crate = f"{package.parent.name}-{package.name}".replace("-", "_")
     os.utime(package.parent / "lib.rs")
-    env.update(RUSTC_WORKSPACE_WRAPPER=str(write_wrapper(suite.work)), BENCH_CRATE=crate,
-               BENCH_CALLGRIND_OUT=str(out), BENCH_CALLGRIND_OPTIONS=options)
-    done = subprocess.run(suite.cargo("check"), cwd=package, env=env, capture_output=True,
-                          text=True)
+    out.unlink(missing_ok=True)
+    done = subprocess.run(suite.cargo("check"), cwd=package, capture_output=True, text=True,
+                          env=dict(common, RUSTC_WORKSPACE_WRAPPER=str(wrapper),
+                                   BENCH_CRATE=crate, **env))
     if done.returncode != 0 or not out.exists():
-        raise SystemExit(f"the counted check failed in {package}:\n{done.stderr}")
+        raise SystemExit(f"{what} failed in {package}:\n{done.stderr}")
+
+
+def counted_check(suite, package: Path, out: Path, options: str = "") -> Profile:
+    """The package's own compile counted by callgrind."""
+    wrapped_check(suite, package, write_wrapper(suite.work), out, "the counted check",
+                  BENCH_CALLGRIND_OUT=str(out), BENCH_CALLGRIND_OPTIONS=options)
     return read_profile(out)
 
 
