@@ -11,6 +11,7 @@ from types import SimpleNamespace
 
 import crates
 import instructions
+import suite
 
 REPO = Path(__file__).resolve().parent.parent
 # Nine trees: `let y = x . wrapping_mul ( 3 ) ;` with the parenthesis' three.
@@ -26,13 +27,13 @@ def functions(statements: int) -> str:
         for i in range(instructions.INVOCATIONS))
 
 
-def count(suite, statements: int):
+def count(counting, statements: int):
     """Core, bridge and trees handed over in the crate with that many statements a body."""
     name = f"per-tree-{statements}"
-    pair = crates.write_pair(suite.work, REPO, name, "identity", functions(statements))
-    out = suite.work / "callgrind"
+    pair = crates.write_pair(counting.work, REPO, name, "identity", functions(statements))
+    out = counting.work / "callgrind"
     out.mkdir(exist_ok=True)
-    return instructions.split(suite, pair.ours, out / f"{name}.out")
+    return instructions.split(counting, pair.ours, out / f"{name}.out")
 
 
 def main() -> None:
@@ -43,10 +44,8 @@ def main() -> None:
     work = args.work.resolve()
     work.mkdir(parents=True, exist_ok=True)
     crates.write_floor(work, "identity")
-    suite = SimpleNamespace(
-        work=work,
-        cargo=lambda *a: ["cargo", f"+{args.toolchain}", *a, "--offline", "--quiet"])
-    few, many = (count(suite, n) for n in STATEMENTS)
+    counting = SimpleNamespace(work=work, cargo=lambda *a: suite.cargo(args.toolchain, *a))
+    few, many = (count(counting, n) for n in STATEMENTS)
     trees = many.trees - few.trees
     for what, few_part, many_part in (("core", few.core, many.core),
                                       ("bridge", few.bridge, many.bridge)):

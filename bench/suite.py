@@ -38,6 +38,12 @@ READ_FORMS = {"since", "attr-inline", "attr-const", "cfg", "cfg-select", "nested
               "nested-walked"}
 
 
+def cargo(toolchain: str, *args: str) -> List[str]:
+    """A cargo command on the toolchain, offline and quiet, as every step of the suite runs
+    cargo."""
+    return ["cargo", f"+{toolchain}", *args, "--offline", "--quiet"]
+
+
 @dataclass
 class Row:
     case: str
@@ -82,7 +88,7 @@ class Suite:
             crates.write_floor(work, kind)
 
     def cargo(self, *args: str) -> List[str]:
-        return ["cargo", f"+{self.toolchain}", *args, "--offline", "--quiet"]
+        return cargo(self.toolchain, *args)
 
     def side(self, pair: crates.Pair, side: str) -> measure.Side:
         return measure.Side(self.cargo("check"), getattr(pair, side),
