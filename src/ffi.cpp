@@ -13,7 +13,6 @@
 
 namespace epochsentry::ffi {
 
-using proc_macro::Foreign;
 using proc_macro::TokenStream;
 using proc_macro::TokenTree;
 
@@ -62,9 +61,7 @@ TokenStream input(const HostSource& source, std::uint32_t handle, std::uint8_t e
     proc_macro::internal_error("the compiler side gave stream " + std::to_string(handle) +
                                " an emptiness of " + std::to_string(empty));
   }
-  const auto emptiness = static_cast<wire::Emptiness>(empty);
-  return TokenStream::foreign(Foreign{&source, handle, emptiness == wire::Emptiness::Empty,
-                                      emptiness != wire::Emptiness::Unknown});
+  return TokenStream::foreign(wire::foreign(source, handle, static_cast<wire::Emptiness>(empty)));
 }
 
 void fail(const EpochsentryHost& host, std::string_view message) {

@@ -343,9 +343,7 @@ bool read_group(const std::uint8_t* at, Span span, const Source& source,
       at[5] > static_cast<std::uint8_t>(Emptiness::Unknown)) {
     return false;
   }
-  const auto emptiness = static_cast<Emptiness>(at[5]);
-  const Foreign inner{&source, get_u32(at + 1), emptiness == Emptiness::Empty,
-                      emptiness != Emptiness::Unknown};
+  const Foreign inner = foreign(source, get_u32(at + 1), static_cast<Emptiness>(at[5]));
   trees.emplace_back(
       Group(static_cast<Delimiter>(at[0]), TokenStream::foreign(inner), span, span.id));
   return true;

@@ -94,6 +94,13 @@ inline std::uint32_t get_u32(const std::uint8_t* at) {
          std::uint32_t{at[3]} << 24;
 }
 
+// The stream `handle` of `source` as handed over with that Emptiness: empty or not, or to
+// be asked when it matters.
+inline proc_macro::Foreign foreign(const proc_macro::Source& source, std::uint32_t handle,
+                                   Emptiness emptiness) {
+  return {&source, handle, emptiness == Emptiness::Empty, emptiness != Emptiness::Unknown};
+}
+
 // Writes into room it makes by doubling, so that a record costs a few stores. The room comes
 // from the allocator a vector would use, left uninitialised: every byte is written before it
 // is read, and a vector would zero the room of each level and of every output first, which
