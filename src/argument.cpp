@@ -9,11 +9,12 @@ namespace epochsentry::argument {
 
 using proc_macro::TokenTree;
 
-std::string Reader::literal() {
+std::string_view Reader::literal() {
   if (failed_) return {};
   const std::optional<TokenTree> tree = cursor_.next();
-  failed_ = !tree || tree->literal() == nullptr;
-  return failed_ ? std::string() : std::string(tree->literal()->text());
+  const proc_macro::Literal* literal = tree ? tree->literal() : nullptr;
+  failed_ = literal == nullptr || literal->string_value();
+  return failed_ ? std::string_view() : literal->text();
 }
 
 void Reader::punct(char ch) {

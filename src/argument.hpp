@@ -15,8 +15,11 @@ class Reader {
  public:
   explicit Reader(Cursor& cursor) : cursor_(cursor) {}
 
-  // The text of the next token, which must be a literal.
-  std::string literal();
+  // The text of the next token, which must be a literal whose text outlives it: one handed
+  // over or lexed, as every argument's is. A literal the library made owns its text, which
+  // would go with the token; being quoted, it is no release or date, so it fails here as
+  // every reader of the text would fail it.
+  std::string_view literal();
   // Takes the next token, which must be the punctuation `ch`.
   void punct(char ch);
   // Takes the punctuation `ch` if it is next; whether it did.

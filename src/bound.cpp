@@ -23,15 +23,15 @@ std::string message() {
          time::today().to_string();
 }
 
-Result<Bound> parse(proc_macro::Group group, Cursor& cursor) {
+Result<Bound> parse(const proc_macro::Group& group, Cursor& cursor) {
   const proc_macro::Literal* literal = numeric_literal(cursor.peek());
-  if (literal == nullptr) return Error::group(std::move(group), message());
+  if (literal == nullptr) return Error::group(group, message());
   if (literal->text().find('.') != std::string::npos) {
-    Result<Release> release = release::parse(std::move(group), cursor);
+    Result<Release> release = release::parse(group, cursor);
     if (!release) return std::move(release).error();
     return Bound::release(*release);
   }
-  Result<Date> date = date::parse(std::move(group), cursor);
+  Result<Date> date = date::parse(group, cursor);
   if (!date) return std::move(date).error();
   return Bound::date(*date);
 }

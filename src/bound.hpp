@@ -41,7 +41,7 @@ std::string message();
 
 // Chooses by the first token: a literal starting with a digit is a release when it holds
 // a `.` and a date otherwise.
-Result<Bound> parse(proc_macro::Group group, Cursor& cursor);
+Result<Bound> parse(const proc_macro::Group& group, Cursor& cursor);
 
 }  // namespace bound
 }  // namespace epochsentry

@@ -27,17 +27,17 @@ constexpr std::uint16_t DAY_MAX = 31;
 
 std::string message() { return "expected nightly date, like " + time::today().to_string(); }
 
-Result<Date> parse(proc_macro::Group group, Cursor& cursor) {
+Result<Date> parse(const proc_macro::Group& group, Cursor& cursor) {
   // The five tokens of `year-month-day` are taken before any of them is read as a number.
   argument::Reader in(cursor);
-  const std::string year = in.literal();
+  const std::string_view year = in.literal();
   in.punct('-');
-  const std::string month = in.literal();
+  const std::string_view month = in.literal();
   in.punct('-');
-  const std::string day = in.literal();
+  const std::string_view day = in.literal();
   const Date date{in.number(year, YEAR_MAX), static_cast<std::uint8_t>(in.number(month, MONTH_MAX)),
                   static_cast<std::uint8_t>(in.number(day, DAY_MAX))};
-  if (in.failed()) return Error::group(std::move(group), message());
+  if (in.failed()) return Error::group(group, message());
   return date;
 }
 

@@ -36,7 +36,7 @@ namespace date {
 std::string message();
 
 // Reads `year-month-day` from the group's contents; one message for every failure.
-Result<Date> parse(proc_macro::Group group, Cursor& cursor);
+Result<Date> parse(const proc_macro::Group& group, Cursor& cursor);
 
 }  // namespace date
 }  // namespace epochsentry

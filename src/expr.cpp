@@ -76,16 +76,17 @@ bool takes_group(Word word) { return word != Word::Beta && word != Word::Other; 
 // `stable` and `nightly` without an argument.
 Expr alone(Word word) { return word == Word::Stable ? Expr::stable() : Expr::nightly(); }
 
-// `read` takes the group for its error position and a cursor over a copy of its contents.
+// `read` looks at the group for its error position and takes a cursor over a copy of its
+// contents.
 template <typename T>
-using Reader = Result<T> (*)(Group group, Cursor& cursor);
+using Reader = Result<T> (*)(const Group& group, Cursor& cursor);
 
-// The group is taken by reference here and in `parse_argument`, which hand it on: unoptimised,
-// every move of a group is a call.
+// The group is taken by reference here, in `parse_argument`, which hands it on, and by the
+// readers: unoptimised, every move of a group is a call, and its destructor another.
 template <typename T>
-Result<Expr> read_argument(Group&& group, Reader<T> read, Expr (*make)(T)) {
+Result<Expr> read_argument(const Group& group, Reader<T> read, Expr (*make)(T)) {
   Cursor inner(group.stream());
-  Result<T> value = read(std::move(group), inner);
+  Result<T> value = read(group, inner);
   if (!value) return std::move(value).error();
   Status end = finish(inner);
   if (!end) return std::move(end).error();
@@ -143,10 +144,10 @@ Result<Expr> parse_cfg(Group group) {
 // `beta`, which takes none.
 Result<Expr> parse_argument(Word word, Group&& group, int depth) {
   switch (word) {
-    case Word::Stable: return read_argument(std::move(group), release::parse, Expr::stable_of);
-    case Word::Nightly: return read_argument(std::move(group), date::parse, Expr::nightly_of);
-    case Word::Since: return read_argument(std::move(group), bound::parse, Expr::since);
-    case Word::Before: return read_argument(std::move(group), bound::parse, Expr::before);
+    case Word::Stable: return read_argument(group, release::parse, Expr::stable_of);
+    case Word::Nightly: return read_argument(group, date::parse, Expr::nightly_of);
+    case Word::Since: return read_argument(group, bound::parse, Expr::since);
+    case Word::Before: return read_argument(group, bound::parse, Expr::before);
     case Word::Not: return parse_not(std::move(group), depth);
     case Word::Any: return parse_list(std::move(group), depth, Expr::any);
     case Word::All: return parse_list(std::move(group), depth, Expr::all);

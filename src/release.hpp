@@ -23,7 +23,7 @@ namespace release {
 constexpr std::string_view MESSAGE = "expected rustc release number, like 1.31";
 
 // Reads `1.minor` or `1.minor.patch` from the group's contents; one message for every failure.
-Result<Release> parse(proc_macro::Group group, Cursor& cursor);
+Result<Release> parse(const proc_macro::Group& group, Cursor& cursor);
 
 }  // namespace release
 }  // namespace epochsentry

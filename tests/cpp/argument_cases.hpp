@@ -33,13 +33,13 @@ struct Outcome {
 };
 
 template <typename T>
-Outcome<T> run(Result<T> (*parse)(proc_macro::Group, Cursor&), std::string_view source) {
+Outcome<T> run(Result<T> (*parse)(const proc_macro::Group&, Cursor&), std::string_view source) {
   Input in("(" + std::string(source) + ")");
   std::optional<proc_macro::TokenTree> tree = in.cursor().next();
   if (!tree || !tree->group()) proc_macro::internal_error("a test argument must lex as a group");
   proc_macro::Group group = std::move(*tree->group());
   Cursor inner(group.stream());
-  Result<T> result = parse(std::move(group), inner);
+  Result<T> result = parse(group, inner);
   Outcome<T> outcome;
   outcome.error = in.error_of(result);
   if (!result) return outcome;
@@ -59,7 +59,7 @@ struct Case {
 };
 
 template <typename T, std::size_t N>
-void check(Result<T> (*parse)(proc_macro::Group, Cursor&), const Case<T> (&cases)[N]) {
+void check(Result<T> (*parse)(const proc_macro::Group&, Cursor&), const Case<T> (&cases)[N]) {
   for (const Case<T>& c : cases) {
     SCOPED_TRACE(c.source);
     Outcome<T> outcome = run(parse, c.source);

@@ -38,16 +38,16 @@ Read read(std::string_view source, Step step) {
   return {std::move(value), reader.failed(), in.rest()};
 }
 
-std::string literal(argument::Reader& in) { return in.literal(); }
+std::string literal(argument::Reader& in) { return std::string(in.literal()); }
 
 std::string two_literals(argument::Reader& in) {
-  std::string first = in.literal();
-  return first + in.literal();
+  std::string first(in.literal());
+  return first + std::string(in.literal());
 }
 
 std::string dash_and_literal(argument::Reader& in) {
   in.punct('-');
-  return in.literal();
+  return std::string(in.literal());
 }
 
 // `1.minor` and an optional `.`, as a release starts.
@@ -84,6 +84,15 @@ TEST(ArgumentReader, TakesTokensUntilTheFirstFault) {
       {"1 .2", minor_and_dot, {"0", true, ". 2"}},
   };
   for (const Case& c : cases) EXPECT_EQ(read(c.source, c.step), c.expected) << c.source;
+}
+
+// A literal the library made owns its text, which goes with the token taken: it fails, as
+// its quoted text fails every reader of a release or a date, and nothing is left to view.
+TEST(ArgumentReader, FailsALiteralThatOwnsItsText) {
+  Cursor cursor(proc_macro::TokenStream(proc_macro::Literal::string("1.34")));
+  argument::Reader reader(cursor);
+  EXPECT_EQ(reader.literal(), "");
+  EXPECT_TRUE(reader.failed());
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ TEST_F(Arguments, ReleaseIgnoresTheSpacingOfTheDot) {
     contents.push(Literal("2", Span::call_site()));
     Group group(Delimiter::Parenthesis, contents);
     Cursor cursor(std::move(contents));
-    Result<Release> release = release::parse(std::move(group), cursor);
+    Result<Release> release = release::parse(group, cursor);
     ASSERT_TRUE(release);
     EXPECT_EQ(*release, (Release{31, 2}));
   }
