@@ -20,11 +20,70 @@ Expr::Expr(Kind kind, std::vector<Expr> children) : kind_(kind), children_(std::
   for (const Expr& child : children_) has_cfg_leaf_ = has_cfg_leaf_ || child.has_cfg_leaf_;
 }
 
-Expr Expr::cfg(TokenStream predicate) {
-  Expr leaf(Kind::Cfg);
-  leaf.has_cfg_leaf_ = true;
-  leaf.predicate_ = std::move(predicate);
-  return leaf;
+Expr::Expr(TokenStream predicate)
+    : kind_(Kind::Cfg), has_cfg_leaf_(true), predicate_(std::move(predicate)) {}
+
+Expr Expr::cfg(TokenStream predicate) { return Expr(std::move(predicate)); }
+
+Expr::Expr(const Expr& other)
+    : kind_(other.kind_), has_cfg_leaf_(other.has_cfg_leaf_), bound_(other.bound_) {
+  if (has_children()) {
+    new (&children_) std::vector<Expr>(other.children_);
+  } else if (kind_ == Kind::Cfg) {
+    new (&predicate_) TokenStream(other.predicate_);
+  }
+}
+
+Expr& Expr::operator=(Expr other) noexcept {
+  if (kind_ >= Kind::Not) release();
+  kind_ = other.kind_;
+  has_cfg_leaf_ = other.has_cfg_leaf_;
+  bound_ = other.bound_;
+  if (kind_ >= Kind::Not) take(std::move(other));
+  return *this;
+}
+
+// Moves the children or the predicate of `other`, of the kind already set here, into the
+// empty union.
+void Expr::take(Expr&& other) noexcept {
+  if (has_children()) {
+    new (&children_) std::vector<Expr>(std::move(other.children_));
+  } else {
+    new (&predicate_) TokenStream(std::move(other.predicate_));
+  }
+}
+
+void Expr::release() noexcept {
+  if (has_children()) {
+    children_.~vector();
+  } else {
+    predicate_.~TokenStream();
+  }
+}
+
+const std::vector<Expr>& Expr::children() const {
+  if (!has_children()) proc_macro::internal_error("the operands of a selector that has none");
+  return children_;
+}
+
+std::vector<Expr> Expr::take_children() && {
+  if (!has_children()) proc_macro::internal_error("the operands of a selector that has none");
+  return std::move(children_);
+}
+
+const TokenStream& Expr::predicate() const {
+  if (kind_ != Kind::Cfg) proc_macro::internal_error("the predicate of a selector that has none");
+  return predicate_;
+}
+
+TokenStream Expr::take_predicate() && {
+  if (kind_ != Kind::Cfg) proc_macro::internal_error("the predicate of a selector that has none");
+  return std::move(predicate_);
+}
+
+bool Expr::operator==(const Expr& o) const {
+  if (kind_ != o.kind_ || !(bound_ == o.bound_)) return false;
+  return !has_children() || children_ == o.children_;
 }
 
 Expr Expr::negation(Expr operand) {

@@ -24,6 +24,7 @@ class Expr {
     Since,
     Before,
     StableOf,
+    // The kinds from here on own what they hold: their children, or a predicate.
     Not,
     Any,
     All,
@@ -49,17 +50,32 @@ class Expr {
   static Expr all(std::vector<Expr> children) { return Expr(Kind::All, std::move(children)); }
   static Expr cfg(proc_macro::TokenStream predicate);
 
+  Expr(const Expr& other);
+  // Selectors move at every step of their parse, unoptimised: a leaf, which owns nothing, is
+  // copied here, without a call.
+  Expr(Expr&& other) noexcept
+      : kind_(other.kind_), has_cfg_leaf_(other.has_cfg_leaf_), bound_(other.bound_) {
+    if (kind_ >= Kind::Not) take(std::move(other));
+  }
+  // By value: a copy is made before anything of this selector is released.
+  Expr& operator=(Expr other) noexcept;
+  ~Expr() {
+    if (kind_ >= Kind::Not) release();
+  }
+
   Kind kind() const { return kind_; }
   const epochsentry::Date& date() const { return bound_.date(); }
   const Bound& bound() const { return bound_; }
   const epochsentry::Release& release() const { return bound_.release(); }
-  // The operand of `Not`, or the list of `Any` and `All`.
-  const Expr& operand() const { return children_.front(); }
-  const std::vector<Expr>& children() const { return children_; }
-  std::vector<Expr> take_children() && { return std::move(children_); }
-  // The tokens inside the parentheses of `cfg(..)`, one predicate without a final comma.
-  const proc_macro::TokenStream& predicate() const { return predicate_; }
-  proc_macro::TokenStream take_predicate() && { return std::move(predicate_); }
+  // The operand of `Not`, or the list of `Any` and `All`; asked of another kind, an internal
+  // error.
+  const Expr& operand() const { return children().front(); }
+  const std::vector<Expr>& children() const;
+  std::vector<Expr> take_children() &&;
+  // The tokens inside the parentheses of `cfg(..)`, one predicate without a final comma; asked
+  // of another kind, an internal error.
+  const proc_macro::TokenStream& predicate() const;
+  proc_macro::TokenStream take_predicate() &&;
   // Whether a `cfg` leaf stands anywhere in the tree, which `eval` cannot decide alone.
   bool has_cfg_leaf() const { return has_cfg_leaf_; }
 
@@ -70,22 +86,31 @@ class Expr {
   // A field that the kind does not use holds the same value in every selector of that kind.
   // Predicates are not compared: they are the compiler's to read, so two `cfg` leaves are
   // equal here whatever they hold.
-  bool operator==(const Expr& o) const {
-    return kind_ == o.kind_ && bound_ == o.bound_ && children_ == o.children_;
-  }
+  bool operator==(const Expr& o) const;
 
  private:
+  // A leaf of a kind that owns nothing.
   explicit Expr(Kind kind) : kind_(kind) {}
   Expr(Kind kind, Bound bound) : kind_(kind), bound_(bound) {}
   Expr(Kind kind, std::vector<Expr> children);
+  explicit Expr(proc_macro::TokenStream predicate);
 
-  // A tagged struct (ARCHITECTURE.md, "Sum types"). The date of `NightlyOf` and the
-  // release of `StableOf` are held as bounds, beside those of `Since` and `Before`.
+  bool has_children() const {
+    return kind_ == Kind::Not || kind_ == Kind::Any || kind_ == Kind::All;
+  }
+  void take(Expr&& other) noexcept;
+  void release() noexcept;
+
+  // A tagged struct (ARCHITECTURE.md, "Sum types"), its children or its predicate in a union
+  // by its kind. The date of `NightlyOf` and the release of `StableOf` are held as bounds,
+  // beside those of `Since` and `Before`.
   Kind kind_;
   bool has_cfg_leaf_ = false;
   Bound bound_ = Bound::date({});
-  std::vector<Expr> children_;
-  proc_macro::TokenStream predicate_;
+  union {
+    std::vector<Expr> children_;
+    proc_macro::TokenStream predicate_;
+  };
 };
 
 namespace expr {
