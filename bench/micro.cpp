@@ -29,7 +29,7 @@ void ParseAndEval(benchmark::State& state, std::string_view selector) {
   text::HeldStreams held;
   const TokenStream input = foreign(held, selector);
   for (auto _ : state) {
-    Result<Condition> condition = expand::selector_condition(input);
+    Result<Condition> condition = expand::selector_condition(TokenStream(input));
     if (!condition) {
       state.SkipWithError("the selector does not parse");
       return;

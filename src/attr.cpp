@@ -29,7 +29,7 @@ Result<Then> parse_then(Cursor& cursor) {
 
 }  // namespace
 
-Result<Args> parse(TokenStream args) {
+Result<Args> parse(TokenStream&& args) {
   Cursor cursor(std::move(args));
   Result<Expr> condition = expr::parse(cursor);
   if (!condition) return std::move(condition).error();

@@ -45,6 +45,6 @@ struct Args {
 };
 
 // Only the `const` form is looked into; attribute tokens are left to the compiler.
-Result<Args> parse(proc_macro::TokenStream args);
+Result<Args> parse(proc_macro::TokenStream&& args);
 
 }  // namespace epochsentry::attr

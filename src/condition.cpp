@@ -56,7 +56,7 @@ Condition list(const char* name, bool decisive, std::vector<Expr> children,
 
 }  // namespace
 
-Condition decide(Expr selector, const Version& version) {
+Condition decide(Expr&& selector, const Version& version) {
   if (!selector.has_cfg_leaf()) return known(selector.eval(version));
   switch (selector.kind()) {
     case Expr::Kind::Cfg: return predicate(std::move(selector).take_predicate());
@@ -68,7 +68,7 @@ Condition decide(Expr selector, const Version& version) {
   }
 }
 
-TokenStream call(std::string_view name, TokenStream contents) {
+TokenStream call(std::string_view name, TokenStream&& contents) {
   return TokenStream::of(
       {Ident(name, Span::call_site()), Group(Delimiter::Parenthesis, std::move(contents))});
 }

@@ -26,11 +26,11 @@ namespace condition {
 // that fails fails, `any` with one that holds holds, `not` flips. The `cfg` leaves left
 // undecided keep the `not`, `any` and `all` around them, an `any` or `all` of one leaf
 // becoming that leaf; a tree without a `cfg` leaf is decided by `Expr::eval` alone.
-Condition decide(Expr selector, const Version& version);
+Condition decide(Expr&& selector, const Version& version);
 
 // `name(contents)` at the call site, as predicates and attributes are written: `name` is a
 // string literal or a macro's name, which live as long as the program.
-proc_macro::TokenStream call(std::string_view name, proc_macro::TokenStream contents);
+proc_macro::TokenStream call(std::string_view name, proc_macro::TokenStream&& contents);
 
 }  // namespace condition
 }  // namespace epochsentry

@@ -55,7 +55,7 @@ QualifierRank from_ident(const Ident& ident) {
   return QualifierRank::None;
 }
 
-Result<TokenStream> insert_const(TokenStream item, Span const_span) {
+Result<TokenStream> insert_const(TokenStream&& item, Span const_span) {
   Cursor cursor(std::move(item));
   TokenStream out;
   Pending pending;

@@ -22,7 +22,7 @@ QualifierRank from_ident(const proc_macro::Ident& ident);
 // The item with `const` (spanned at `const_span`) inserted before the qualifiers of its
 // first top-level `fn`, invisible groups dissolved at the top level; an error at
 // `const_span` when the item has no such `fn`.
-Result<proc_macro::TokenStream> insert_const(proc_macro::TokenStream item,
+Result<proc_macro::TokenStream> insert_const(proc_macro::TokenStream&& item,
                                              proc_macro::Span const_span);
 
 }  // namespace constfn

@@ -29,11 +29,11 @@ TokenStream or_compile_error(Result<TokenStream> result) {
 // The expansions that macros.def names. An attribute's also takes the name it was called
 // by, which a selector attribute reads as its keyword.
 
-TokenStream selector_attribute(std::string_view name, TokenStream args, TokenStream item) {
+TokenStream selector_attribute(std::string_view name, TokenStream&& args, TokenStream&& item) {
   return or_compile_error(expand::selector_attribute(name, std::move(args), std::move(item)));
 }
 
-TokenStream attr(std::string_view /*name*/, TokenStream args, TokenStream item) {
+TokenStream attr(std::string_view /*name*/, TokenStream&& args, TokenStream&& item) {
   Result<attr::Args> parsed = attr::parse(std::move(args));
   if (!parsed) return std::move(parsed).error().into_compile_error();
   return or_compile_error(expand::try_attr(std::move(parsed).value(), std::move(item)));
@@ -43,7 +43,7 @@ TokenStream attr(std::string_view /*name*/, TokenStream args, TokenStream item) 
 // whatever the name `cfg` means where it stands: the outer block's `V` is shadowed by the
 // inner one's where the compiler keeps it. The predicate is written once, so none of its
 // tokens goes back as a copy, as it would in `cfg(P)` and `cfg(not(P))`.
-TokenStream cfg_where(TokenStream predicate) {
+TokenStream cfg_where(TokenStream&& predicate) {
   TokenStream inner = expand::cfg_attribute(std::move(predicate));
   inner.extend(TokenStream::from_literal("const V: bool = true; V"));
   TokenStream block = TokenStream::from_literal("const V: bool = false;");
@@ -51,7 +51,7 @@ TokenStream cfg_where(TokenStream predicate) {
   return TokenStream(Group(Delimiter::Brace, std::move(block)));
 }
 
-TokenStream cfg(TokenStream input) {
+TokenStream cfg(TokenStream&& input) {
   Result<Condition> condition = expand::selector_condition(std::move(input));
   if (!condition) return std::move(condition).error().into_compile_error();
   switch (condition->kind) {
@@ -62,17 +62,17 @@ TokenStream cfg(TokenStream input) {
   return cfg_where(std::move(condition->predicate));
 }
 
-TokenStream cfg_select(TokenStream input) {
+TokenStream cfg_select(TokenStream&& input) {
   return or_compile_error(select::expand(std::move(input)));
 }
 
-TokenStream nested(std::string_view /*name*/, TokenStream args, TokenStream item) {
+TokenStream nested(std::string_view /*name*/, TokenStream&& args, TokenStream&& item) {
   return nested::expand(std::move(args), std::move(item));
 }
 
-using AttributeExpansion = TokenStream (*)(std::string_view name, TokenStream args,
-                                           TokenStream item);
-using FunctionExpansion = TokenStream (*)(TokenStream input);
+using AttributeExpansion = TokenStream (*)(std::string_view name, TokenStream&& args,
+                                           TokenStream&& item);
+using FunctionExpansion = TokenStream (*)(TokenStream&& input);
 
 // A macro's name and its expansion, of its kind; the other is null.
 struct Registration {

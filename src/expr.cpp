@@ -144,7 +144,7 @@ using Reader = Result<T> (*)(const Group& group, Cursor& cursor);
 // readers: unoptimised, every move of a group is a call, and its destructor another.
 template <typename T>
 Result<Expr> read_argument(const Group& group, Reader<T> read, Expr (*make)(T)) {
-  Cursor inner(group.stream());
+  Cursor inner(TokenStream(group.stream()));
   Result<T> value = read(group, inner);
   if (!value) return std::move(value).error();
   Status end = finish(inner);
@@ -278,7 +278,7 @@ Result<Expr> parse_call(std::string_view keyword, Group group) {
   return parse_argument(word_of(keyword), std::move(group), 0);
 }
 
-Result<Expr> parse_whole(TokenStream selector) {
+Result<Expr> parse_whole(TokenStream&& selector) {
   Cursor cursor(std::move(selector));
   Result<Expr> expr = parse(cursor);
   if (!expr) return expr;
@@ -287,7 +287,7 @@ Result<Expr> parse_whole(TokenStream selector) {
   return expr;
 }
 
-Result<Expr> parse_attribute(std::string_view name, TokenStream args) {
+Result<Expr> parse_attribute(std::string_view name, TokenStream&& args) {
   const Word word = word_of(name);
   const bool bare = args.is_empty();
   if (bare && (word == Word::Stable || word == Word::Nightly)) return alone(word);

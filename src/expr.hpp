@@ -143,7 +143,7 @@ std::string nesting_message();
 // Reads exactly one selector; what follows it is left in the cursor.
 Result<Expr> parse(Cursor& cursor);
 // Reads a stream that is one selector and nothing after it.
-Result<Expr> parse_whole(proc_macro::TokenStream selector);
+Result<Expr> parse_whole(proc_macro::TokenStream&& selector);
 // Whether `keyword` starts a selector that takes a parenthesized group: every word that starts
 // a selector but `beta`.
 bool takes_group(std::string_view keyword);
@@ -152,7 +152,7 @@ bool takes_group(std::string_view keyword);
 Result<Expr> parse_call(std::string_view keyword, proc_macro::Group group);
 // The selector of the selector attribute called `name`: `name(args)`, or `name` alone for
 // empty `args`, read as that stream would be, without writing it out where it parses.
-Result<Expr> parse_attribute(std::string_view name, proc_macro::TokenStream args);
+Result<Expr> parse_attribute(std::string_view name, proc_macro::TokenStream&& args);
 // Reads selectors separated by commas, with one optional trailing comma, up to the end.
 Result<std::vector<Expr>> parse_comma_separated(Cursor& cursor);
 

@@ -11,7 +11,7 @@ namespace epochsentry {
 
 class Cursor {
  public:
-  explicit Cursor(proc_macro::TokenStream stream);
+  explicit Cursor(proc_macro::TokenStream&& stream);
 
   std::optional<proc_macro::TokenTree> next();
   // The next token, left in place; nullptr at the end.

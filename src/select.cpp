@@ -172,7 +172,7 @@ constexpr std::uint16_t STD_CFG_SELECT = 95;
 
 // The standard library's `cfg_select!` over the arms left undecided, by a path that names
 // `core` in every edition and in `no_std` crates.
-Result<TokenStream> to_the_compiler(TokenStream arms) {
+Result<TokenStream> to_the_compiler(TokenStream&& arms) {
   if (BUILD_VERSION.minor < STD_CFG_SELECT) {
     return Error::at(Span::call_site(),
                      "this `cfg_select!` leaves `cfg` arms to `core::cfg_select!`, which needs "
@@ -186,7 +186,7 @@ Result<TokenStream> to_the_compiler(TokenStream arms) {
 
 }  // namespace
 
-Result<std::vector<Arm>> parse(TokenStream input) {
+Result<std::vector<Arm>> parse(TokenStream&& input) {
   Trees trees = std::move(input).into_iter();
   if (trees.peek() == nullptr) return Error::at(Span::call_site(), "expected one or more arms");
   std::vector<Arm> arms;
@@ -210,7 +210,7 @@ Result<std::vector<Arm>> parse(TokenStream input) {
   }
 }
 
-Result<TokenStream> expand(TokenStream input) {
+Result<TokenStream> expand(TokenStream&& input) {
   Result<std::vector<Arm>> arms = parse(std::move(input));
   if (!arms) return std::move(arms).error();
   // The arms left to the compiler, in order, each with its predicate, or with `_` for the

@@ -25,10 +25,10 @@ struct Arm {
 // hold commas of its own (`|a, b| a + b`, `HashMap<K, V>`). Selectors are read as `cfg!`
 // reads its input, with its messages at the same tokens, except that what follows a
 // whole selector must be `=>`.
-Result<std::vector<Arm>> parse(proc_macro::TokenStream input);
+Result<std::vector<Arm>> parse(proc_macro::TokenStream&& input);
 
 // The body of the first arm that holds for `BUILD_VERSION`; an error naming that version
 // when none does.
-Result<proc_macro::TokenStream> expand(proc_macro::TokenStream input);
+Result<proc_macro::TokenStream> expand(proc_macro::TokenStream&& input);
 
 }  // namespace epochsentry::select

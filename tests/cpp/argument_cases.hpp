@@ -38,7 +38,7 @@ Outcome<T> run(Result<T> (*parse)(const proc_macro::Group&, Cursor&), std::strin
   std::optional<proc_macro::TokenTree> tree = in.cursor().next();
   if (!tree || !tree->group()) proc_macro::internal_error("a test argument must lex as a group");
   proc_macro::Group group = std::move(*tree->group());
-  Cursor inner(group.stream());
+  Cursor inner(proc_macro::TokenStream(group.stream()));
   Result<T> result = parse(group, inner);
   Outcome<T> outcome;
   outcome.error = in.error_of(result);

@@ -58,7 +58,7 @@ TEST(Iter, HandsOutTheContentsOfInvisibleGroupsInTheirPlace) {
 TEST(Iter, ACursorOverAGroupsStreamEntersItsInvisibleGroups) {
   std::optional<TokenTree> group = Cursor(text::lex_ok("(a «b»)").stream).next();
   ASSERT_TRUE(group && group->group());
-  Cursor inner(group->group()->stream());
+  Cursor inner(TokenStream(group->group()->stream()));
   EXPECT_EQ(walk(inner), (std::vector<std::string>{"a", "b"}));
 }
 
