@@ -104,8 +104,6 @@ void run(const EpochsentryHost& host, const Invocation& invocation, Expand expan
 }  // namespace epochsentry::ffi
 
 void EpochsentryLevels::begin() {
-  // Room for the levels a macro fetches from a small item, allocated once.
-  if (levels_.empty()) levels_.reserve(8);
   start_ = out_.size();
   count_ = 0;
   text_size_at_ = 0;
@@ -204,7 +202,7 @@ epochsentry::wire::Reader EpochsentryLevels::finish() {
   if (again_) {
     // A level handed over again stands alone: nothing else may come with it.
     out_.truncate(start_);
-    if (count_ != 0 || replaced_ || *again_ >= levels_.size()) spoilt_ = true;
+    if (count_ != 0 || replaced_ || *again_ >= level_count_) spoilt_ = true;
   }
   if (spoilt_ || (!replaced_ && count_ > UINT32_MAX)) {
     out_.truncate(start_);
@@ -212,10 +210,23 @@ epochsentry::wire::Reader EpochsentryLevels::finish() {
   }
   if (!again_) {
     if (!replaced_) out_.patch_u32(start_, static_cast<std::uint32_t>(count_));
-    levels_.push_back({out_.data() + start_, out_.size() - start_});
+    keep({out_.data() + start_, out_.size() - start_});
   }
-  const Range level = levels_[again_.value_or(levels_.size() - 1)];
-  return {level.data, level.size};
+  const Range read = level(again_.value_or(level_count_ - 1));
+  return {read.data, read.size};
+}
+
+void EpochsentryLevels::keep(Range level) {
+  if (level_count_ < FIRST_LEVELS) {
+    first_levels_[level_count_] = level;
+  } else {
+    more_levels_.push_back(level);
+  }
+  ++level_count_;
+}
+
+EpochsentryLevels::Range EpochsentryLevels::level(std::size_t index) const {
+  return index < FIRST_LEVELS ? first_levels_[index] : more_levels_[index - FIRST_LEVELS];
 }
 
 void EpochsentryPrinted::put(std::string_view text) noexcept try {

@@ -48,11 +48,18 @@ struct EpochsentryLevels {
   // each record's call where they fit, `grow` where they do not.
   std::uint8_t* room(std::size_t size) { return out_.fits(size) ? out_.append(size) : grow(size); }
   std::uint8_t* grow(std::size_t size);
+  void keep(Range level);
+  Range level(std::size_t index) const;
 
   epochsentry::wire::Writer out_;
   // Buffers that were full, kept for the levels in them.
   std::vector<epochsentry::wire::Writer> full_;
-  std::vector<Range> levels_;
+  // Every level read so far, by its place: the first few here, which are all that most
+  // invocations fetch, so that they take no allocation of their own, the rest after them.
+  static constexpr std::size_t FIRST_LEVELS = 8;
+  Range first_levels_[FIRST_LEVELS];
+  std::vector<Range> more_levels_;
+  std::size_t level_count_ = 0;
   // Where the level being put starts in `out_`; every level before it has been read.
   std::size_t start_ = 0;
   std::size_t count_ = 0;

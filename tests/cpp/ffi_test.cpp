@@ -12,6 +12,7 @@
 #include "fake_compiler.hpp"
 #include "text/lex.hpp"
 #include "text/print.hpp"
+#include "wire.hpp"
 
 namespace epochsentry {
 namespace {
@@ -162,6 +163,45 @@ TEST(Ffi, TextsOfEarlierLevelsOutliveTheLevelsAfterThem) {
   const std::optional<fake::Output> out = call.compiler.decode(delivery.bytes);
   ASSERT_TRUE(out);
   EXPECT_EQ(text::print(out->stream), identifiers);
+}
+
+// A source whose streams are never fetched: the levels below hold no groups.
+struct NoStreams final : proc_macro::Source {
+  std::vector<TokenTree> fetch(std::uint32_t /*handle*/) const override { return {}; }
+};
+
+// The identifier a level holds alone, or "malformed".
+std::string identifier_of(wire::Reader level) {
+  const std::optional<std::vector<TokenTree>> trees = wire::read_trees(level, NoStreams());
+  if (!trees || trees->size() != 1 || (*trees)[0].ident() == nullptr) return "malformed";
+  return std::string((*trees)[0].ident()->text());
+}
+
+// A level handed over again is the level read at that place, among the first few, which are
+// kept apart, as after them; a place not reached yet, or trees put with the level again,
+// make it malformed.
+TEST(Ffi, ALevelHandedOverAgainIsTheLevelReadAtThatPlace) {
+  const auto ident = static_cast<std::uint8_t>(wire::InputTag::Ident);
+  EpochsentryLevels levels;
+  std::vector<std::string> names;
+  for (int i = 0; i < 12; ++i) {
+    names.push_back("level_" + std::to_string(i));
+    levels.begin();
+    epochsentry_put_token(&levels, ident, 1, names.back().data(), names.back().size());
+    ASSERT_EQ(identifier_of(levels.finish()), names.back());
+  }
+  for (std::uint32_t place : {0, 7, 8, 11}) {
+    levels.begin();
+    epochsentry_put_level_again(&levels, place);
+    EXPECT_EQ(identifier_of(levels.finish()), names[place]) << place;
+  }
+  levels.begin();
+  epochsentry_put_level_again(&levels, 12);
+  EXPECT_EQ(identifier_of(levels.finish()), "malformed");
+  levels.begin();
+  epochsentry_put_token(&levels, ident, 1, "x", 1);
+  epochsentry_put_level_again(&levels, 0);
+  EXPECT_EQ(identifier_of(levels.finish()), "malformed");
 }
 
 TEST(Ffi, EveryFailureInsideTheCoreIsDeliveredWithItsMessage) {
