@@ -154,9 +154,9 @@ Result<Expr> read_argument(const Group& group, Reader<T> read, Expr (*make)(T)) 
 
 // The depth of `not`, `any` and `all` is bounded so that no input, however deeply nested,
 // can exhaust the stack of the compiler that runs us.
-Result<Expr> parse_not(Group group, int depth) {
+Result<Expr> parse_not(const Group& group, int depth) {
   if (depth >= MAX_DEPTH) return Error::at(group.span(), nesting_message());
-  Cursor inner(std::move(group).take_stream());
+  Cursor inner(TokenStream(group.stream()));
   Result<Expr> operand = parse_at(inner, depth + 1);
   if (!operand) return std::move(operand).error();
   Status end = finish(inner);
@@ -164,9 +164,9 @@ Result<Expr> parse_not(Group group, int depth) {
   return Expr::negation(std::move(operand).value());
 }
 
-Result<Expr> parse_list(Group group, int depth, Expr (*make)(std::vector<Expr>)) {
+Result<Expr> parse_list(const Group& group, int depth, Expr (*make)(std::vector<Expr>)) {
   if (depth >= MAX_DEPTH) return Error::at(group.span(), nesting_message());
-  Cursor inner(std::move(group).take_stream());
+  Cursor inner(TokenStream(group.stream()));
   Result<std::vector<Expr>> list = parse_list_at(inner, depth + 1);
   if (!list) return std::move(list).error();
   return make(std::move(list).value());
@@ -176,9 +176,9 @@ Result<Expr> parse_list(Group group, int depth, Expr (*make)(std::vector<Expr>))
 // there and to be one, with no comma at its top level but one at its end, so that `any` or
 // `all` around the leaf cannot change what it means. Its trees go on as the compiler's own,
 // invisible groups kept.
-Result<Expr> parse_cfg(Group group) {
+Result<Expr> parse_cfg(const Group& group) {
   const Span span = group.span();
-  TokenStream::IntoIter trees = std::move(group).take_stream().into_iter();
+  TokenStream::IntoIter trees = TokenStream(group.stream()).into_iter();
   TokenStream predicate;
   while (std::optional<TokenTree> tree = trees.next()) {
     if (!tree->is_punct(',')) {
@@ -201,16 +201,16 @@ Result<Expr> parse_cfg(Group group) {
 
 // The selector that `word` starts, given the parenthesized group after it; never for
 // `beta`, which takes none.
-Result<Expr> parse_argument(Word word, Group&& group, int depth) {
+Result<Expr> parse_argument(Word word, const Group& group, int depth) {
   switch (word) {
     case Word::Stable: return read_argument(group, release::parse, Expr::stable_of);
     case Word::Nightly: return read_argument(group, date::parse, Expr::nightly_of);
     case Word::Since: return read_argument(group, bound::parse, Expr::since);
     case Word::Before: return read_argument(group, bound::parse, Expr::before);
-    case Word::Not: return parse_not(std::move(group), depth);
-    case Word::Any: return parse_list(std::move(group), depth, Expr::any);
-    case Word::All: return parse_list(std::move(group), depth, Expr::all);
-    case Word::Cfg: return parse_cfg(std::move(group));
+    case Word::Not: return parse_not(group, depth);
+    case Word::Any: return parse_list(group, depth, Expr::any);
+    case Word::All: return parse_list(group, depth, Expr::all);
+    case Word::Cfg: return parse_cfg(group);
     case Word::Beta:
     case Word::Other: break;
   }
@@ -227,9 +227,12 @@ Result<Expr> parse_keyword(const Ident& keyword, Cursor& cursor, int depth) {
     const TokenTree* next = cursor.peek();
     if (next == nullptr || !next->is_group(Delimiter::Parenthesis)) return alone(word);
   }
-  Result<Group> group = token::parse_paren(keyword, cursor);
+  Result<const Group*> group = token::parse_paren(keyword, cursor);
   if (!group) return std::move(group).error();
-  return parse_argument(word, std::move(*group), depth);
+  Result<Expr> selector = parse_argument(word, **group, depth);
+  // Read where it stands in the cursor, the group is taken once nothing views it.
+  cursor.next();
+  return selector;
 }
 
 Result<Expr> parse_at(Cursor& cursor, int depth) {
@@ -274,8 +277,8 @@ Result<Expr> parse(Cursor& cursor) { return parse_at(cursor, 0); }
 
 bool takes_group(std::string_view keyword) { return takes_group(word_of(keyword)); }
 
-Result<Expr> parse_call(std::string_view keyword, Group group) {
-  return parse_argument(word_of(keyword), std::move(group), 0);
+Result<Expr> parse_call(std::string_view keyword, const Group& group) {
+  return parse_argument(word_of(keyword), group, 0);
 }
 
 Result<Expr> parse_whole(TokenStream&& selector) {

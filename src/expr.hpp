@@ -149,7 +149,7 @@ Result<Expr> parse_whole(proc_macro::TokenStream&& selector);
 bool takes_group(std::string_view keyword);
 // `keyword(..)`, read from the keyword and the parenthesized group after it as `parse` reads
 // them, for a keyword that takes a group.
-Result<Expr> parse_call(std::string_view keyword, proc_macro::Group group);
+Result<Expr> parse_call(std::string_view keyword, const proc_macro::Group& group);
 // The selector of the selector attribute called `name`: `name(args)`, or `name` alone for
 // empty `args`, read as that stream would be, without writing it out where it parses.
 Result<Expr> parse_attribute(std::string_view name, proc_macro::TokenStream&& args);

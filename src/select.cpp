@@ -101,7 +101,7 @@ Result<Arm> parse_selector(Run& head) {
   if (head.has_arrow && head.trees.size() == 2 && head.trees[1].is_group(Delimiter::Parenthesis)) {
     const proc_macro::Ident* keyword = head.trees[0].ident();
     if (keyword != nullptr && expr::takes_group(keyword->text())) {
-      Result<Expr> selector = expr::parse_call(keyword->text(), std::move(*head.trees[1].group()));
+      Result<Expr> selector = expr::parse_call(keyword->text(), *head.trees[1].group());
       if (!selector) return std::move(selector).error();
       return Arm{std::move(selector).value(), false, TokenStream()};
     }

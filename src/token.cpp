@@ -28,17 +28,14 @@ Span span_or_call_site(const std::optional<TokenTree>& tree) {
 
 }  // namespace
 
-Result<Group> parse_paren(const Ident& introducer, Cursor& cursor) {
+Result<const Group*> parse_paren(const Ident& introducer, Cursor& cursor) {
   const TokenTree* next = cursor.peek();
   if (next == nullptr) {
     const Span span = introducer.span();
     return Error::at(span, "expected `(` after `" + std::string(introducer.text()) + "`");
   }
   if (!next->is_group(Delimiter::Parenthesis)) return Error::at(next->span(), "expected `(`");
-  TokenTree tree = take_peeked(cursor);
-  Group* group = tree.group();
-  if (group == nullptr) proc_macro::internal_error("the peeked group is no longer a group");
-  return std::move(*group);
+  return next->group();
 }
 
 Status parse_punct(Cursor& cursor, char ch) {

@@ -40,10 +40,13 @@ TEST(Token, ParseParenAfterTheIntroducerThatStartsTheInput) {
     Input in(c.source);
     std::optional<TokenTree> introducer = in.cursor().next();
     ASSERT_TRUE(introducer && introducer->ident());
-    Result<proc_macro::Group> group = token::parse_paren(*introducer->ident(), in.cursor());
+    Result<const proc_macro::Group*> group = token::parse_paren(*introducer->ident(), in.cursor());
     EXPECT_EQ(in.error_of(group), c.error);
     if (group) {
-      EXPECT_EQ(text::print(TokenTree(*group)), c.group);
+      EXPECT_EQ(text::print(TokenTree(**group)), c.group);
+      // The group is the cursor's next token, left in place.
+      EXPECT_EQ(in.cursor().peek()->group(), *group);
+      in.cursor().next();
     }
     EXPECT_EQ(in.rest(), c.rest);
   }
