@@ -16,6 +16,27 @@ use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenSt
 use std::mem::{self, ManuallyDrop};
 use std::str::FromStr;
 
+/// Returns the reader's first fault, if a read failed: one comparison where a `Result`
+/// checked with `?` is two calls unoptimised.
+macro_rules! checked {
+    ($reader:expr) => {
+        if $reader.failed() {
+            return Err($reader.fault());
+        }
+    };
+}
+
+/// `?` on a `Result<_, String>` in the decoding of every record, as a match, which
+/// unoptimised spares the calls of `?`'s machinery.
+macro_rules! ok_or_return {
+    ($result:expr) => {
+        match $result {
+            Ok(value) => value,
+            Err(why) => return Err(why),
+        }
+    };
+}
+
 /// The C++ enums whose values cross the bridge, as build.rs writes them from their
 /// declarations. Each gets both directions; this side uses the ones it needs.
 #[allow(dead_code)]
@@ -308,118 +329,148 @@ impl Context {
     /// Builds the stream the core returned. Groups are built from an explicit stack, so
     /// that no buffer can exhaust the thread's stack, and the trees of every open group
     /// wait in one vector. Each record's fields are read, then checked once, before any of
-    /// them is used.
+    /// them is used: unoptimised, a check is a comparison, where `?` on a `Result` is a call.
     fn decode(&mut self, bytes: &[u8]) -> Result<TokenStream, String> {
         let mut reader = Reader::new(bytes);
         let mut trees: Vec<TokenTree> = Vec::new();
         let mut open: Vec<(Delimiter, Span, Level)> = Vec::new();
         let count = reader.u32();
-        reader.check()?;
+        checked!(reader);
         let mut current = Level::new(count, 0);
         loop {
-            if current.left == 0 {
+            let tree = if current.left == 0 {
                 let stream = current.finish(&mut trees);
                 match open.pop() {
                     Some((delimiter, span, parent)) => {
                         let mut group = Group::new(delimiter, stream);
                         group.set_span(span);
-                        trees.push(TokenTree::Group(group));
                         current = parent;
-                        continue;
+                        TokenTree::Group(group)
                     }
                     None if reader.at_end() => return Ok(stream),
                     None => return Err(String::from("bytes follow the output")),
                 }
-            }
-            current.left -= 1;
-            let code = reader.u8();
-            let tag = match OutputTag::from_u8(code) {
-                Some(tag) => tag,
-                None => return Err(unknown("item tag", code)),
+            } else {
+                current.left -= 1;
+                match self.record(&mut reader, &mut current, &mut trees, &mut open) {
+                    Ok(Some(tree)) => tree,
+                    Ok(None) => continue,
+                    Err(why) => return Err(why),
+                }
             };
-            match tag {
-                OutputTag::OriginalTree => {
-                    let handle = reader.u32();
-                    reader.check()?;
-                    trees.push(self.send_back_tree(handle)?);
-                }
-                OutputTag::OriginalTrees => {
-                    let first = reader.u32();
-                    let count = reader.u32();
-                    reader.check()?;
-                    self.send_back_trees(first, count, &mut trees)?;
-                }
-                OutputTag::OriginalStream => {
-                    let handle = reader.u32();
-                    reader.check()?;
-                    let stream = self.take_unread(handle)?;
-                    current.splice(&mut trees, stream);
-                }
-                OutputTag::CopiedTree => {
-                    let handle = reader.u32();
-                    reader.check()?;
-                    trees.push(self.copy_tree(handle)?);
-                }
-                OutputTag::CopiedStream => {
-                    let handle = reader.u32();
-                    reader.check()?;
-                    let stream = self.copy_unread(handle)?;
-                    current.splice(&mut trees, stream);
-                }
-                OutputTag::Text => {
-                    let text = reader.text();
-                    reader.check()?;
-                    match TokenStream::from_str(text) {
-                        Ok(stream) => current.splice(&mut trees, stream),
-                        Err(_) => return Err(format!("the text `{}` does not lex", text)),
-                    }
-                }
-                OutputTag::Group => {
-                    let code = reader.u8();
-                    let span = reader.u32();
-                    let count = reader.u32();
-                    reader.check()?;
-                    let delimiter = delimiter_from_code(code)?;
-                    let span = self.span(span)?;
-                    let inner = Level::new(count, trees.len());
-                    open.push((delimiter, span, mem::replace(&mut current, inner)));
-                }
-                // `Ident::new` and `Punct::new` refuse what the compiler cannot make, which
-                // the core never writes; their panic is caught and reported by `deliver`.
-                OutputTag::Ident => {
-                    let text = reader.text();
-                    let span = reader.u32();
-                    reader.check()?;
-                    trees.push(TokenTree::Ident(Ident::new(text, self.span(span)?)));
-                }
-                OutputTag::Punct => {
-                    let code = reader.u32();
-                    let spacing = reader.u8();
-                    let span = reader.u32();
-                    reader.check()?;
-                    let ch = match std::char::from_u32(code) {
-                        Some(ch) => ch,
-                        None => return Err(String::from("a punctuation code that is no char")),
-                    };
-                    let spacing = match wire::Spacing::from_u8(spacing) {
-                        Some(wire::Spacing::Alone) => Spacing::Alone,
-                        Some(wire::Spacing::Joint) => Spacing::Joint,
-                        None => return Err(unknown("spacing", spacing)),
-                    };
-                    let mut punct = Punct::new(ch, spacing);
-                    punct.set_span(self.span(span)?);
-                    trees.push(TokenTree::Punct(punct));
-                }
-                OutputTag::String => {
-                    let value = reader.text();
-                    let span = reader.u32();
-                    reader.check()?;
-                    let mut literal = Literal::string(value);
-                    literal.set_span(self.span(span)?);
-                    trees.push(TokenTree::Literal(literal));
-                }
+            if current.left == 0 && current.is_empty(&trees) {
+                // The level's one tree becomes its stream in one call, without the vector,
+                // which a lone tree would otherwise be allocated for.
+                current.stream = Some(TokenStream::from(tree));
+            } else {
+                trees.push(tree);
             }
         }
+    }
+
+    /// Reads the next record of the level `current`: the tree it makes, or nothing for a
+    /// stream spliced into the level or a group opened.
+    #[inline(always)]
+    fn record(
+        &mut self,
+        reader: &mut Reader,
+        current: &mut Level,
+        trees: &mut Vec<TokenTree>,
+        open: &mut Vec<(Delimiter, Span, Level)>,
+    ) -> Result<Option<TokenTree>, String> {
+        let code = reader.u8();
+        let tag = match OutputTag::from_u8(code) {
+            Some(tag) => tag,
+            None => return Err(unknown("item tag", code)),
+        };
+        let tree = match tag {
+            OutputTag::OriginalTree => {
+                let handle = reader.u32();
+                checked!(reader);
+                return self.send_back_tree(handle).map(Some);
+            }
+            OutputTag::OriginalTrees => {
+                let first = reader.u32();
+                let count = reader.u32();
+                checked!(reader);
+                ok_or_return!(self.send_back_trees(first, count, trees));
+                return Ok(None);
+            }
+            OutputTag::OriginalStream => {
+                let handle = reader.u32();
+                checked!(reader);
+                let stream = ok_or_return!(self.take_unread(handle));
+                current.splice(trees, stream);
+                return Ok(None);
+            }
+            OutputTag::CopiedTree => {
+                let handle = reader.u32();
+                checked!(reader);
+                return self.copy_tree(handle).map(Some);
+            }
+            OutputTag::CopiedStream => {
+                let handle = reader.u32();
+                checked!(reader);
+                let stream = ok_or_return!(self.copy_unread(handle));
+                current.splice(trees, stream);
+                return Ok(None);
+            }
+            OutputTag::Text => {
+                let text = reader.text();
+                checked!(reader);
+                match TokenStream::from_str(text) {
+                    Ok(stream) => current.splice(trees, stream),
+                    Err(_) => return Err(format!("the text `{}` does not lex", text)),
+                }
+                return Ok(None);
+            }
+            OutputTag::Group => {
+                let code = reader.u8();
+                let span = reader.u32();
+                let count = reader.u32();
+                checked!(reader);
+                let delimiter = ok_or_return!(delimiter_from_code(code));
+                let span = ok_or_return!(self.span(span));
+                let inner = Level::new(count, trees.len());
+                open.push((delimiter, span, mem::replace(current, inner)));
+                return Ok(None);
+            }
+            // `Ident::new` and `Punct::new` refuse what the compiler cannot make, which
+            // the core never writes; their panic is caught and reported by `deliver`.
+            OutputTag::Ident => {
+                let text = reader.text();
+                let span = reader.u32();
+                checked!(reader);
+                TokenTree::Ident(Ident::new(text, ok_or_return!(self.span(span))))
+            }
+            OutputTag::Punct => {
+                let code = reader.u32();
+                let spacing = reader.u8();
+                let span = reader.u32();
+                checked!(reader);
+                let ch = match std::char::from_u32(code) {
+                    Some(ch) => ch,
+                    None => return Err(String::from("a punctuation code that is no char")),
+                };
+                let spacing = match wire::Spacing::from_u8(spacing) {
+                    Some(wire::Spacing::Alone) => Spacing::Alone,
+                    Some(wire::Spacing::Joint) => Spacing::Joint,
+                    None => return Err(unknown("spacing", spacing)),
+                };
+                let mut punct = Punct::new(ch, spacing);
+                punct.set_span(ok_or_return!(self.span(span)));
+                TokenTree::Punct(punct)
+            }
+            OutputTag::String => {
+                let value = reader.text();
+                let span = reader.u32();
+                checked!(reader);
+                let mut literal = Literal::string(value);
+                literal.set_span(ok_or_return!(self.span(span)));
+                TokenTree::Literal(literal)
+            }
+        };
+        Ok(Some(tree))
     }
 
     fn send_back_tree(&mut self, handle: u32) -> Result<TokenTree, String> {
@@ -538,13 +589,16 @@ impl Level {
         }
     }
 
-    fn finish(mut self, trees: &mut Vec<TokenTree>) -> TokenStream {
-        // One tree alone becomes a stream in one call, without the compiler's collecting.
-        if self.stream.is_none() && trees.len() == self.first + 1 {
-            if let Some(tree) = trees.pop() {
-                return TokenStream::from(tree);
-            }
+    /// Whether nothing was added to the level yet.
+    #[inline(always)]
+    fn is_empty(&self, trees: &[TokenTree]) -> bool {
+        match self.stream {
+            Some(_) => false,
+            None => trees.len() == self.first,
         }
+    }
+
+    fn finish(mut self, trees: &mut Vec<TokenTree>) -> TokenStream {
         self.add_trees(trees);
         match self.stream {
             Some(stream) => stream,
@@ -573,7 +627,7 @@ impl Level {
 
 /// Reads with bounds checks. Running out of bytes, or a text that is not UTF-8, is a fault
 /// that sticks: the read gives a zero or an empty text, and so does every read after it,
-/// until `check` reports the first fault. Unoptimised, a `Result` for every field would
+/// until `failed` says so and `fault` gives the first fault. Unoptimised, a `Result` for every field would
 /// cost a few calls each; this costs one check for each record.
 struct Reader<'a> {
     bytes: &'a [u8],
@@ -591,13 +645,20 @@ impl<'a> Reader<'a> {
     }
 
     /// Whether `size` more bytes are there; if not, the fault, and nothing more is read.
+    #[inline(always)]
     fn has(&mut self, size: usize) -> bool {
         if self.bytes.len() - self.pos >= size {
             return true;
         }
+        self.ends_early();
+        false
+    }
+
+    #[cold]
+    #[inline(never)]
+    fn ends_early(&mut self) {
         let at = self.pos;
         self.fail(format!("the output ends early, at byte {}", at));
-        false
     }
 
     fn fail(&mut self, why: String) {
@@ -607,14 +668,25 @@ impl<'a> Reader<'a> {
         self.pos = self.bytes.len();
     }
 
-    /// The first fault since the reader began, if any.
-    fn check(&mut self) -> Result<(), String> {
-        match self.fault.take() {
-            Some(why) => Err(why),
-            None => Ok(()),
+    /// Whether a read failed since the reader began. A match, since `is_some` is a call
+    /// unoptimised.
+    #[inline(always)]
+    #[allow(clippy::redundant_pattern_matching)]
+    fn failed(&self) -> bool {
+        match self.fault {
+            Some(_) => true,
+            None => false,
         }
     }
 
+    /// The first fault, taken, once `failed` says there is one.
+    #[cold]
+    #[inline(never)]
+    fn fault(&mut self) -> String {
+        self.fault.take().unwrap_or_default()
+    }
+
+    #[inline(always)]
     fn u8(&mut self) -> u8 {
         if !self.has(1) {
             return 0;
@@ -623,6 +695,7 @@ impl<'a> Reader<'a> {
         self.bytes[self.pos - 1]
     }
 
+    #[inline(always)]
     fn u32(&mut self) -> u32 {
         if !self.has(4) {
             return 0;
@@ -938,7 +1011,9 @@ mod tests {
         let read = |bytes: &[u8]| -> Result<(u32, String), String> {
             let mut reader = Reader::new(bytes);
             let (count, text) = (reader.u32(), reader.text());
-            reader.check()?;
+            if reader.failed() {
+                return Err(reader.fault());
+            }
             Ok((count, text.to_string()))
         };
         assert_eq!(read(&whole), Ok((7, "r#x".to_string())));
@@ -960,9 +1035,7 @@ mod tests {
     fn reader_rejects_text_that_is_not_utf8() {
         let mut reader = Reader::new(&[1, 0, 0, 0, 0xff, 2]);
         assert_eq!((reader.text(), reader.u8()), ("", 0));
-        assert_eq!(
-            reader.check(),
-            Err(String::from("a text before byte 5 is not UTF-8"))
-        );
+        assert!(reader.failed());
+        assert_eq!(reader.fault(), "a text before byte 5 is not UTF-8");
     }
 }
