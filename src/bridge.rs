@@ -608,20 +608,23 @@ impl Level {
 
     /// Moves the trees read since the last splice onto the stream. An empty stream
     /// extended asks the compiler for as much as one collected, and spares a second
-    /// instantiation of the compiler's collecting.
+    /// instantiation of the compiler's collecting. One tree, the usual run between two
+    /// splices, goes as an `Option`, which unoptimised costs a few calls where draining the
+    /// vector costs a dozen.
     fn add_trees(&mut self, trees: &mut Vec<TokenTree>) {
         if trees.len() == self.first {
             return;
         }
-        let added = trees.drain(self.first..);
-        match self.stream {
-            Some(ref mut spliced) => spliced.extend(added),
-            None => {
-                let mut stream = TokenStream::new();
-                stream.extend(added);
-                self.stream = Some(stream);
-            }
+        let mut stream = match self.stream.take() {
+            Some(stream) => stream,
+            None => TokenStream::new(),
+        };
+        if trees.len() == self.first + 1 {
+            stream.extend(trees.pop());
+        } else {
+            stream.extend(trees.drain(self.first..));
         }
+        self.stream = Some(stream);
     }
 }
 
