@@ -46,13 +46,14 @@ mod wire {
 
 use wire::{Emptiness, InputTag, OutputTag, Status};
 
-/// The stream handles of the two inputs; the streams of groups follow them.
+/// The stream handles of the two inputs. A group's stream has the group's tree handle plus
+/// one, so that it is found with the group, without a vector of its own.
 const ARGS: u32 = 0;
 const ITEM: u32 = 1;
 
-/// The most trees handed over in one invocation. Tree handles count them from 1, and stream
-/// handles the two inputs and then one for each group, so below this many both fit the
-/// wire's u32: one comparison a tree, where a checked conversion of each handle costs calls.
+/// The most trees handed over in one invocation. Tree handles count them from 1, and a
+/// group's stream handle is one more, so below this many both fit the wire's u32: one
+/// comparison a tree, where a checked conversion of each handle costs calls.
 const MAX_TREES: usize = 0xffff_ff00;
 
 /// Whether the core asks if a macro's arguments are empty before it reads them, as the
@@ -80,17 +81,15 @@ pub fn expand(
         Arguments::Asked => Emptiness::Full,
         Arguments::Read => Emptiness::Unknown,
     };
-    // Room for the trees and streams of a small invocation, made once rather than grown
-    // from nothing, which unoptimised costs a reallocation at every doubling.
+    // Room for the trees of a small invocation, made once rather than grown from nothing,
+    // which unoptimised costs a reallocation at every doubling.
     let mut context = Context {
         trees: Vec::with_capacity(16),
-        streams: Vec::with_capacity(8),
+        inputs: [Stream::unread(args), Stream::unread(item)],
         levels: 0,
         fault: None,
         output: None,
     };
-    context.streams.push(Stream::Unread(args));
-    context.streams.push(Stream::Unread(item));
     host::expand(registered, ARGS, args_empty, ITEM, &mut context);
     let why = match context.output.take() {
         Some(Ok(stream)) => return stream,
@@ -109,10 +108,11 @@ fn internal_error(message: &str) -> ! {
 
 /// What one invocation has handed to the core, on the stack of that invocation.
 struct Context {
-    /// Every tree handed over: tree handle and span id `n` name `trees[n - 1]`.
+    /// Every tree handed over: tree handle and span id `n` name `trees[n - 1]`, and a
+    /// group's stream handle `n + 1` the stream kept with it.
     trees: Vec<Handed>,
-    /// The inputs, then the inner stream of every group handed over.
-    streams: Vec<Stream>,
+    /// The streams with the handles `ARGS` and `ITEM`.
+    inputs: [Stream; 2],
     /// How many levels were handed over.
     levels: u32,
     /// Why a fetch failed, for the message of the failure it causes.
@@ -122,17 +122,18 @@ struct Context {
 }
 
 /// A tree handed over, by kind, until it goes back; then its span, kept for the tokens made
-/// with it. The span is asked of the few trees that go back, not of every tree handed over.
-/// Nothing here is dropped one by one: only a group holds a handle of the compiler's, and a
-/// group that stays is left to the compiler, which frees every handle of an invocation when
-/// it ends, as the trees are dropped no sooner; so the trees go without a loop over them.
+/// with it, and a group's stream. The span is asked of the few trees that go back, not of
+/// every tree handed over. Nothing here is dropped one by one: only a group and a stream
+/// hold a handle of the compiler's, and one that stays is left to the compiler, which frees
+/// every handle of an invocation when it ends, as the trees are dropped no sooner; so the
+/// trees go without a loop over them.
 enum Handed {
-    /// With the handle of its stream.
-    Group(ManuallyDrop<Group>, u32),
+    Group(ManuallyDrop<Group>, Stream),
     Ident(Ident),
     Punct(Punct),
     Literal(Literal),
     Gone(Span),
+    GoneGroup(Span, Stream),
 }
 
 impl Handed {
@@ -142,7 +143,7 @@ impl Handed {
             Handed::Ident(ident) => ident.span(),
             Handed::Punct(punct) => punct.span(),
             Handed::Literal(literal) => literal.span(),
-            Handed::Gone(span) => *span,
+            Handed::Gone(span) | Handed::GoneGroup(span, _) => *span,
         }
     }
 
@@ -153,43 +154,52 @@ impl Handed {
             Handed::Ident(ident) => TokenTree::Ident(ident.clone()),
             Handed::Punct(punct) => TokenTree::Punct(punct.clone()),
             Handed::Literal(literal) => TokenTree::Literal(literal.clone()),
-            Handed::Gone(_) => return None,
+            Handed::Gone(_) | Handed::GoneGroup(..) => return None,
         })
     }
 
     /// The tree, to go back, leaving its span; nothing once it went back. A group's stream,
-    /// if not asked for yet, stays in `streams` as one of its own: it may be asked for after
-    /// the group is gone.
-    fn take(&mut self, streams: &mut [Stream]) -> Option<TokenTree> {
-        if let Handed::Gone(_) = *self {
-            return None;
-        }
-        let span = self.span();
+    /// if not asked for yet, stays as one of its own: it may be asked for after the group is
+    /// gone.
+    fn take(&mut self) -> Option<TokenTree> {
+        let span = match *self {
+            Handed::Gone(_) | Handed::GoneGroup(..) => return None,
+            _ => self.span(),
+        };
         Some(match mem::replace(self, Handed::Gone(span)) {
             Handed::Group(group, stream) => {
-                if let Some(Stream::InGroup(_)) = streams.get(stream as usize) {
-                    streams[stream as usize] = Stream::Unread(group.stream());
-                }
+                let stream = match stream {
+                    Stream::InGroup => Stream::unread(group.stream()),
+                    stream => stream,
+                };
+                *self = Handed::GoneGroup(span, stream);
                 TokenTree::Group(ManuallyDrop::into_inner(group))
             }
             Handed::Ident(ident) => TokenTree::Ident(ident),
             Handed::Punct(punct) => TokenTree::Punct(punct),
             Handed::Literal(literal) => TokenTree::Literal(literal),
-            Handed::Gone(_) => return None,
+            Handed::Gone(_) | Handed::GoneGroup(..) => return None,
         })
     }
 }
 
 enum Stream {
-    /// Still only the compiler's; it goes back whole or is read.
-    Unread(TokenStream),
-    /// The stream of the group handed over as `trees[n]`, not asked for yet: a group whose
-    /// stream the core never reads, nor asks whether it is empty, costs no call for it.
-    InGroup(usize),
+    /// Still only the compiler's; it goes back whole or is read, or is left to the
+    /// compiler with the invocation's other handles (see `Handed`).
+    Unread(ManuallyDrop<TokenStream>),
+    /// The stream of the group it is kept with, not asked for yet: a group whose stream
+    /// the core never reads, nor asks whether it is empty, costs no call for it.
+    InGroup,
     /// Read: its trees were handed over as the level with that number.
     Read { level: u32, empty: bool },
     /// Sent back whole, or being read.
     Taken,
+}
+
+impl Stream {
+    fn unread(stream: TokenStream) -> Stream {
+        Stream::Unread(ManuallyDrop::new(stream))
+    }
 }
 
 impl Context {
@@ -220,9 +230,8 @@ impl Context {
     /// Whether stream `handle` is empty, or nothing for one sent back already, the reason
     /// kept for the failure it causes.
     fn is_empty(&mut self, handle: u32) -> Option<bool> {
-        self.out_of_group(handle);
-        match self.streams.get(handle as usize) {
-            Some(&Stream::Read { empty, .. }) => Some(empty),
+        match self.stream(handle) {
+            Some(&mut Stream::Read { empty, .. }) => Some(empty),
             Some(Stream::Unread(stream)) => Some(stream.is_empty()),
             _ => {
                 self.fault = Some(no_handle("stream to ask about", handle));
@@ -233,25 +242,28 @@ impl Context {
 
     /// The unread stream `handle`, taken out of its group if it is still there.
     fn unread(&mut self, handle: u32) -> Option<&TokenStream> {
-        self.out_of_group(handle);
-        match self.streams.get(handle as usize) {
+        match self.stream(handle) {
             Some(Stream::Unread(stream)) => Some(stream),
             _ => None,
         }
     }
 
-    /// Makes stream `handle`, if it is still the stream of a group handed over, a stream
-    /// of its own: the group may go back before its stream is asked for.
-    fn out_of_group(&mut self, handle: u32) {
-        let slot = match self.streams.get_mut(handle as usize) {
-            Some(slot) => slot,
-            None => return,
+    /// Stream `handle`, taken out of its group, as a stream of its own, if it is still
+    /// there: the group may go back before its stream is asked for.
+    fn stream(&mut self, handle: u32) -> Option<&mut Stream> {
+        let (group, stream) = match handle {
+            ARGS => return Some(&mut self.inputs[0]),
+            ITEM => return Some(&mut self.inputs[1]),
+            _ => match self.trees.get_mut(handle as usize - 2) {
+                Some(Handed::Group(group, stream)) => (group, stream),
+                Some(Handed::GoneGroup(_, stream)) => return Some(stream),
+                _ => return None,
+            },
         };
-        if let Stream::InGroup(tree) = *slot {
-            if let Handed::Group(ref group, _) = self.trees[tree] {
-                *slot = Stream::Unread(group.stream());
-            }
+        if let Stream::InGroup = *stream {
+            *stream = Stream::unread(group.stream());
         }
+        Some(stream)
     }
 
     /// What `deliver` of the core hands over: the output, or why there is none.
@@ -268,7 +280,7 @@ impl Context {
     /// A stream read before is not read again: it is handed over as the level it was, and
     /// its trees keep their handles.
     fn hand_over(&mut self, handle: u32, levels: &mut host::Levels) -> Result<(), String> {
-        if let Some(&Stream::Read { level, .. }) = self.streams.get(handle as usize) {
+        if let Some(&mut Stream::Read { level, .. }) = self.stream(handle) {
             levels.again(level);
             return Ok(());
         }
@@ -285,25 +297,26 @@ impl Context {
             }
             self.hand_over_tree(last as u32, tree, levels);
         }
-        self.streams[handle as usize] = Stream::Read {
+        let read = Stream::Read {
             level: self.levels,
             empty: last == first,
         };
+        if let Some(slot) = self.stream(handle) {
+            *slot = read;
+        }
         self.levels += 1;
         Ok(())
     }
 
-    /// Hands over one tree as `handle`, with a stream handle, for a group, that fits the wire
-    /// as the tree's does (`MAX_TREES`). Inlined into the loop over every tree, which
+    /// Hands over one tree as `handle`, at most `MAX_TREES`, so that a group's stream
+    /// handle, one more, fits the wire too. Inlined into the loop over every tree, which
     /// unoptimised spares a call and the moves of its arguments.
     #[inline(always)]
     fn hand_over_tree(&mut self, handle: u32, tree: TokenTree, levels: &mut host::Levels) {
         let handed = match tree {
             TokenTree::Group(group) => {
-                let stream = self.streams.len() as u32;
-                levels.group(handle, delimiter_code(group.delimiter()), stream);
-                self.streams.push(Stream::InGroup(handle as usize - 1));
-                Handed::Group(ManuallyDrop::new(group), stream)
+                levels.group(handle, delimiter_code(group.delimiter()), handle + 1);
+                Handed::Group(ManuallyDrop::new(group), Stream::InGroup)
             }
             TokenTree::Punct(punct) => {
                 let spacing = match punct.spacing() {
@@ -484,8 +497,7 @@ impl Context {
 
     /// Tree `trees[i]`, taken to go back.
     fn take_tree(&mut self, i: usize) -> Option<TokenTree> {
-        let streams = &mut self.streams;
-        self.trees.get_mut(i)?.take(streams)
+        self.trees.get_mut(i)?.take()
     }
 
     /// A clone of a tree that goes back later as itself.
@@ -514,9 +526,8 @@ impl Context {
             ));
         }
         trees.reserve(count as usize);
-        let streams = &mut self.streams;
         for handed in &mut self.trees[start..end] {
-            match handed.take(streams) {
+            match handed.take() {
                 Some(tree) => trees.push(tree),
                 None => return Err(String::from("a tree to send back was sent back already")),
             }
@@ -527,13 +538,12 @@ impl Context {
     /// Stream `handle`, taken from its slot to be read or sent back, which an unread
     /// stream is once.
     fn take_unread(&mut self, handle: u32) -> Result<TokenStream, String> {
-        self.out_of_group(handle);
-        let slot = match self.streams.get_mut(handle as usize) {
+        let slot = match self.stream(handle) {
             Some(slot) => slot,
             None => return Err(no_handle("stream", handle)),
         };
         match mem::replace(slot, Stream::Taken) {
-            Stream::Unread(stream) => Ok(stream),
+            Stream::Unread(stream) => Ok(ManuallyDrop::into_inner(stream)),
             taken => {
                 *slot = taken;
                 Err(format!("stream {} was read or sent back already", handle))
@@ -543,9 +553,8 @@ impl Context {
 
     /// A clone of an unread stream that goes back later whole.
     fn copy_unread(&mut self, handle: u32) -> Result<TokenStream, String> {
-        self.out_of_group(handle);
-        match self.streams.get(handle as usize) {
-            Some(Stream::Unread(stream)) => Ok(stream.clone()),
+        match self.stream(handle) {
+            Some(Stream::Unread(stream)) => Ok(TokenStream::clone(stream)),
             Some(_) => Err(format!("stream {} was read or sent back already", handle)),
             None => Err(no_handle("stream", handle)),
         }
