@@ -310,10 +310,11 @@ impl Context {
 
     /// Hands over one tree as `handle`, at most `MAX_TREES`, so that a group's stream
     /// handle, one more, fits the wire too. Inlined into the loop over every tree, which
-    /// unoptimised spares a call and the moves of its arguments.
+    /// unoptimised spares a call and the moves of its arguments; the tree kept is made in
+    /// the push's argument, where a local would be one more move of it.
     #[inline(always)]
     fn hand_over_tree(&mut self, handle: u32, tree: TokenTree, levels: &mut host::Levels) {
-        let handed = match tree {
+        self.trees.push(match tree {
             TokenTree::Group(group) => {
                 levels.group(handle, delimiter_code(group.delimiter()), handle + 1);
                 Handed::Group(ManuallyDrop::new(group), Stream::InGroup)
@@ -335,8 +336,7 @@ impl Context {
                 levels.token(InputTag::Literal, handle, &literal);
                 Handed::Literal(literal)
             }
-        };
-        self.trees.push(handed);
+        });
     }
 
     /// Builds the stream the core returned. Groups are built from an explicit stack, so
