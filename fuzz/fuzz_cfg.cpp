@@ -70,7 +70,7 @@ void check_wrapped(const TokenStream& input, const Decision& decision,
   for (const auto& [selector, expected] : wrapped) {
     const Outcome got = cfg(selector, spans);
     require((got.decision && same_decision(*got.decision, expected)) ||
-                (!got.decision && got.message == expr::nesting_message()),
+                (!got.decision && got.message == expr::nesting_message().view()),
             "`not`, `any` and `all` around a selector decide as it does, a predicate left "
             "wrapped in `not` or as it is",
             [&] { return got.decision ? show(got.decision->predicate) : got.message; });

@@ -73,8 +73,8 @@ bool names_the_library(const TokenStream& stream) {
 bool still_held(const TokenTree& out, const TokenTree& in) {
   const Group* group = out.group();
   if (group == nullptr) return true;
-  const std::vector<TokenStream::Piece>& was = in.group()->stream().pieces();
-  const std::vector<TokenStream::Piece>& is = group->stream().pieces();
+  const Sequence<TokenStream::Piece>& was = in.group()->stream().pieces();
+  const Sequence<TokenStream::Piece>& is = group->stream().pieces();
   if (was.empty()) return is.empty();
   return is.size() == 1 && is[0].foreign() != nullptr &&
          is[0].foreign()->handle == was[0].foreign()->handle;
@@ -83,7 +83,7 @@ bool still_held(const TokenTree& out, const TokenTree& in) {
 // The output is the held item itself, still unread.
 bool unread_item(const TokenStream& output, const text::HeldStreams& held) {
   if (!held.fetched().empty()) return false;
-  const std::vector<TokenStream::Piece>& pieces = output.pieces();
+  const Sequence<TokenStream::Piece>& pieces = output.pieces();
   if (held.trees(1).empty()) return pieces.empty();
   return pieces.size() == 1 && pieces[0].foreign() != nullptr && pieces[0].foreign()->handle == 1;
 }
@@ -104,7 +104,8 @@ void check_invocation(const Invocation& in) {
   }
   if (!in.args.is_empty() || names_the_library(in.item)) return;
   require(out.errors.empty(), "an item that names no `epochsentry` has nothing to report", seen);
-  const Trees& top = held.trees(1);
+  const Sequence<TokenTree>& held_top = held.trees(1);
+  const Trees top(held_top.begin(), held_top.end());
   require(same(out.rest, top), "an item that names no `epochsentry` comes back as it came", seen);
   for (std::size_t i = 0; i < top.size(); ++i) {
     require(still_held(out.rest[i], top[i]), "a group with nothing to rewrite is not made anew",

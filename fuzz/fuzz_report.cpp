@@ -114,7 +114,8 @@ std::string show(const std::optional<Version>& version) {
     case Channel::Kind::Stable: return out + " stable";
     case Channel::Kind::Beta: return out + " beta";
     case Channel::Kind::Dev: return out + " dev";
-    case Channel::Kind::Nightly: return out + " nightly " + channel.date().to_string();
+    case Channel::Kind::Nightly:
+      return out + " nightly " + std::string(channel.date().to_string().view());
   }
   return out;
 }

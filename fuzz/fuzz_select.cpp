@@ -99,7 +99,8 @@ std::optional<Trees> arms_for_std(const Trees& output) {
 void check_invocation(const TokenStream& input, const std::set<std::uint32_t>& spans) {
   text::HeldStreams held;
   const TokenStream output = entry::expand(Macro::CfgSelect, held.foreign(input), TokenStream());
-  const Trees& top = held.trees(1);
+  const Sequence<TokenTree>& held_top = held.trees(1);
+  const Trees top(held_top.begin(), held_top.end());
   for (const TokenTree& tree : top) {
     if (!tree.is_group(Delimiter::Brace)) continue;
     require(!held.contents_fetched(*tree.group()), "no brace group at the top level is read");

@@ -137,7 +137,7 @@ void check_combinators(const Outcome (&outcomes)[entry::MACRO_COUNT], const Invo
     const bool agrees =
         (left ? got.kind == Outcome::Kind::Left && same(got.predicate, predicate)
               : got.kind == (kept ? Outcome::Kind::Kept : Outcome::Kind::Dropped)) ||
-        (got.kind == Outcome::Kind::Error && got.message == expr::nesting_message());
+        (got.kind == Outcome::Kind::Error && got.message == expr::nesting_message().view());
     require(agrees, "`not`, `any` and `all` agree with `cfg!` of their argument",
             [&] { return got.message + show(got.predicate); });
   }

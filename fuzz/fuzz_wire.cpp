@@ -49,14 +49,14 @@ const std::uint8_t* data_of(Bytes bytes) {
 // Reading a buffer fetches nothing: inner streams stay with their source.
 class NoFetch final : public proc_macro::Source {
  public:
-  std::vector<TokenTree> fetch(std::uint32_t) const override {
+  Sequence<TokenTree> fetch(std::uint32_t) const override {
     fail("reading a buffer fetches nothing", "");
   }
 };
 
 const NoFetch NO_FETCH;
 
-std::optional<std::vector<TokenTree>> read(Bytes bytes) {
+std::optional<Sequence<TokenTree>> read(Bytes bytes) {
   return wire::read_trees(wire::Reader(data_of(bytes), bytes.size()), NO_FETCH);
 }
 
@@ -72,14 +72,14 @@ void tag(wire::Writer& out, InputTag tag) { out.u8(static_cast<std::uint8_t>(tag
 
 // The input encoding of decoded trees. An empty group keeps no stream handle, so the
 // handle is taken from where it stands in `original`.
-std::vector<std::uint8_t> encode(const std::vector<TokenTree>& trees, Bytes original) {
+std::vector<std::uint8_t> encode(const Sequence<TokenTree>& trees, Bytes original) {
   wire::Writer out;
   out.u32(static_cast<std::uint32_t>(trees.size()));
   for (const TokenTree& tree : trees) {
     require(tree.origin() != 0 && tree.origin() == tree.span().id,
             "a decoded tree is the compiler's own, its span named by its handle");
     if (const proc_macro::Group* group = tree.group()) {
-      const std::vector<TokenStream::Piece>& pieces = group->stream().pieces();
+      const Sequence<TokenStream::Piece>& pieces = group->stream().pieces();
       const Foreign* inner = pieces.empty() ? nullptr : pieces[0].foreign();
       require(pieces.empty() || (pieces.size() == 1 && inner && inner->source == &NO_FETCH),
               "a decoded group holds its stream unfetched");
@@ -105,7 +105,7 @@ std::vector<std::uint8_t> encode(const std::vector<TokenTree>& trees, Bytes orig
       out.text(tree.literal()->text());
     }
   }
-  return std::move(out).take();
+  return {out.data(), out.data() + out.size()};
 }
 
 // Reads a buffer by the input format's own rules, apart from the core's reader. That texts
@@ -167,7 +167,7 @@ class InputCheck {
 };
 
 void check_reader(Bytes bytes) {
-  const std::optional<std::vector<TokenTree>> trees = read(bytes);
+  const std::optional<Sequence<TokenTree>> trees = read(bytes);
   require(trees.has_value() == InputCheck(bytes).well_formed(),
           "the reader takes exactly the well-formed buffers");
   if (!trees) return;
@@ -231,7 +231,7 @@ class Host {
   }
 
   void learn(Bytes bytes) {
-    const std::optional<std::vector<TokenTree>> read_trees = read(bytes);
+    const std::optional<Sequence<TokenTree>> read_trees = read(bytes);
     if (!read_trees) {
       served_malformed = true;
       return;

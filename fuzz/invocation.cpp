@@ -33,13 +33,16 @@ TokenStream ForeignItem::stream() const {
   return TokenStream::foreign(Foreign{this, 0, trees_.empty()});
 }
 
-std::vector<TokenTree> ForeignItem::fetch(std::uint32_t) const {
+Sequence<TokenTree> ForeignItem::fetch(std::uint32_t) const {
   ++fetched;
-  return trees_;
+  Sequence<TokenTree> trees;
+  trees.reserve(trees_.size());
+  for (const TokenTree& tree : trees_) trees.push_back(tree);
+  return trees;
 }
 
 bool ForeignItem::ends_output(const TokenStream& output, std::size_t before) const {
-  const std::vector<TokenStream::Piece>& pieces = output.pieces();
+  const Sequence<TokenStream::Piece>& pieces = output.pieces();
   std::size_t end = pieces.size();
   if (!trees_.empty()) {
     const Foreign* item = end == 0 ? nullptr : pieces.back().foreign();

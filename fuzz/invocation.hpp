@@ -33,7 +33,7 @@ class ForeignItem final : public proc_macro::Source {
   explicit ForeignItem(const proc_macro::TokenStream& item);
 
   proc_macro::TokenStream stream() const;
-  std::vector<proc_macro::TokenTree> fetch(std::uint32_t handle) const override;
+  Sequence<proc_macro::TokenTree> fetch(std::uint32_t handle) const override;
   // The output is `before` trees made here followed by the item's stream itself.
   bool ends_output(const proc_macro::TokenStream& output, std::size_t before) const;
 

@@ -38,15 +38,16 @@ class Level {
 
  private:
   // The trees of a piece that is no tree: a foreign stream fetched, or a text lexed.
-  static std::vector<TokenTree> read(const TokenStream::Piece& piece) {
+  static Sequence<TokenTree> read(const TokenStream::Piece& piece) {
     if (const Foreign* foreign = piece.foreign()) return foreign->source->fetch(foreign->handle);
-    std::vector<TokenTree> trees;
+    Sequence<TokenTree> trees;
     TokenStream::IntoIter lexed = TokenStream(*piece.text()).into_iter();
     while (std::optional<TokenTree> tree = lexed.next()) trees.push_back(std::move(*tree));
     return trees;
   }
 
-  std::vector<std::vector<TokenTree>> fetched_;
+  // Each level's trees stay where they were read as the list grows.
+  std::vector<Sequence<TokenTree>> fetched_;
   std::vector<const TokenTree*> trees_;
 };
 

@@ -18,7 +18,7 @@ const proc_macro::Literal* numeric_literal(const proc_macro::TokenTree* tree) {
 
 }  // namespace
 
-std::string message() {
+String message() {
   return "expected rustc release number like 1.85, or nightly date like " +
          time::today().to_string();
 }
@@ -26,7 +26,7 @@ std::string message() {
 Result<Bound> parse(const proc_macro::Group& group, Cursor& cursor) {
   const proc_macro::Literal* literal = numeric_literal(cursor.peek());
   if (literal == nullptr) return Error::group(group, message());
-  if (literal->text().find('.') != std::string::npos) {
+  if (literal->text().find('.') != std::string_view::npos) {
     Result<Release> release = release::parse(group, cursor);
     if (!release) return std::move(release).error();
     return Bound::release(*release);

@@ -2,9 +2,9 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "date.hpp"
+#include "owned.hpp"
 #include "release.hpp"
 
 namespace epochsentry {
@@ -37,7 +37,7 @@ namespace bound {
 
 // The message where the argument is neither a release nor a date, with today's date as
 // its example.
-std::string message();
+String message();
 
 // Chooses by the first token: a literal starting with a digit is a release when it holds
 // a `.` and a date otherwise.

@@ -1,7 +1,6 @@
 #include "condition.hpp"
 
 #include <utility>
-#include <vector>
 
 namespace epochsentry::condition {
 
@@ -33,9 +32,8 @@ Condition negation(Expr operand, const Version& version) {
 
 // `any` (`decisive` holds) or `all` (`decisive` fails): a child that is decisive decides
 // the list, the others drop out, and the predicates left are joined.
-Condition list(const char* name, bool decisive, std::vector<Expr> children,
-               const Version& version) {
-  std::vector<TokenStream> left;
+Condition list(const char* name, bool decisive, Sequence<Expr> children, const Version& version) {
+  Sequence<TokenStream> left;
   for (Expr& child : children) {
     Condition part = decide(std::move(child), version);
     if (part.kind == Condition::Kind::Predicate) {

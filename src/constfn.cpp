@@ -1,9 +1,7 @@
 #include "constfn.hpp"
 
 #include <optional>
-#include <string>
 #include <utility>
-#include <vector>
 
 #include "iter.hpp"
 
@@ -34,7 +32,7 @@ class Pending {
   }
 
  private:
-  std::vector<TokenTree> trees_;
+  Sequence<TokenTree> trees_;
   QualifierRank rank_ = QualifierRank::None;
 };
 

@@ -8,7 +8,7 @@
 
 namespace epochsentry {
 
-std::string Date::to_string() const {
+String Date::to_string() const {
   char text[16];  // the widest fields, 65535-255-255, take 13 characters
   std::snprintf(text, sizeof text, "%04u-%02u-%02u", unsigned{year}, unsigned{month},
                 unsigned{day});
@@ -25,7 +25,7 @@ constexpr std::uint16_t DAY_MAX = 31;
 
 }  // namespace
 
-std::string message() { return "expected nightly date, like " + time::today().to_string(); }
+String message() { return "expected nightly date, like " + time::today().to_string(); }
 
 Result<Date> parse(const proc_macro::Group& group, Cursor& cursor) {
   // The five tokens of `year-month-day` are taken before any of them is read as a number.

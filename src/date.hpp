@@ -2,9 +2,9 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "iter.hpp"
+#include "owned.hpp"
 #include "result.hpp"
 
 namespace epochsentry {
@@ -27,13 +27,13 @@ struct Date {
   constexpr bool operator>=(const Date& o) const { return !(*this < o); }
 
   // `YYYY-MM-DD`, each field zero-padded to that width and wider numbers in full.
-  std::string to_string() const;
+  String to_string() const;
 };
 
 namespace date {
 
 // The message of every fault in a date argument, with today's date as its example.
-std::string message();
+String message();
 
 // Reads `year-month-day` from the group's contents; one message for every failure.
 Result<Date> parse(const proc_macro::Group& group, Cursor& cursor);

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <string_view>
 
 #include "proc_macro.hpp"
@@ -23,7 +22,7 @@ constexpr Macro MACROS[] = {
 #include "macros.def"
 #undef EPOCHSENTRY_MACRO
 };
-constexpr std::size_t MACRO_COUNT = std::size(MACROS);
+constexpr std::size_t MACRO_COUNT = sizeof MACROS / sizeof MACROS[0];
 
 // The name the macro is registered under.
 std::string_view name(Macro macro);

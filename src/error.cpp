@@ -17,16 +17,16 @@ using proc_macro::Span;
 using proc_macro::TokenStream;
 using proc_macro::TokenTree;
 
-Error::Error(Span begin, Span end, std::string message)
+Error::Error(Span begin, Span end, String message)
     : message_(std::move(message)), begin_(begin), end_(end) {}
 
-Error Error::at(Span span, std::string message) { return Error(span, span, std::move(message)); }
+Error Error::at(Span span, String message) { return Error(span, span, std::move(message)); }
 
-Error Error::spanning(Span begin, Span end, std::string message) {
+Error Error::spanning(Span begin, Span end, String message) {
   return Error(begin, end, std::move(message));
 }
 
-Error Error::group(Group group, std::string message) {
+Error Error::group(Group group, String message) {
   const Span whole = group.span();
   TokenStream::IntoIter trees = std::move(group).take_stream().into_iter();
   std::optional<TokenTree> first = trees.next();
@@ -53,7 +53,7 @@ TokenStream Error::into_compile_error() && {
 void result_misread(const Error* error) {
   if (error == nullptr)
     proc_macro::internal_error("the error of a result that holds a value was read");
-  proc_macro::internal_error("the value of a result that holds an error was read: " +
+  proc_macro::internal_error(String("the value of a result that holds an error was read: ") +
                              error->message());
 }
 

@@ -2,8 +2,9 @@
 // it is found to the macro's entry, and its rendering as a `compile_error!` invocation.
 #pragma once
 
-#include <string>
+#include <string_view>
 
+#include "owned.hpp"
 #include "proc_macro.hpp"
 
 namespace epochsentry {
@@ -11,14 +12,14 @@ namespace epochsentry {
 class Error {
  public:
   // Points at one span.
-  static Error at(proc_macro::Span span, std::string message);
+  static Error at(proc_macro::Span span, String message);
   // Covers the range from `begin` to `end`.
-  static Error spanning(proc_macro::Span begin, proc_macro::Span end, std::string message);
+  static Error spanning(proc_macro::Span begin, proc_macro::Span end, String message);
   // Covers the contents of the group: from its first to its last token, or the group
   // itself when it is empty.
-  static Error group(proc_macro::Group group, std::string message);
+  static Error group(proc_macro::Group group, String message);
 
-  const std::string& message() const { return message_; }
+  std::string_view message() const { return message_.view(); }
   proc_macro::Span begin() const { return begin_; }
   proc_macro::Span end() const { return end_; }
 
@@ -26,9 +27,9 @@ class Error {
   proc_macro::TokenStream into_compile_error() &&;
 
  private:
-  Error(proc_macro::Span begin, proc_macro::Span end, std::string message);
+  Error(proc_macro::Span begin, proc_macro::Span end, String message);
 
-  std::string message_;
+  String message_;
   proc_macro::Span begin_;
   proc_macro::Span end_;
 };

@@ -1,7 +1,6 @@
 #include "expr.hpp"
 
 #include <optional>
-#include <string>
 #include <string_view>
 #include <utility>
 
@@ -16,7 +15,7 @@ using proc_macro::Span;
 using proc_macro::TokenStream;
 using proc_macro::TokenTree;
 
-Expr::Expr(Kind kind, std::vector<Expr> children) : kind_(kind), children_(std::move(children)) {
+Expr::Expr(Kind kind, Sequence<Expr> children) : kind_(kind), children_(std::move(children)) {
   for (const Expr& child : children_) has_cfg_leaf_ = has_cfg_leaf_ || child.has_cfg_leaf_;
 }
 
@@ -28,7 +27,7 @@ Expr Expr::cfg(TokenStream predicate) { return Expr(std::move(predicate)); }
 Expr::Expr(const Expr& other)
     : kind_(other.kind_), has_cfg_leaf_(other.has_cfg_leaf_), bound_(other.bound_) {
   if (has_children()) {
-    new (&children_) std::vector<Expr>(other.children_);
+    new (&children_) Sequence<Expr>(other.children_);
   } else if (kind_ == Kind::Cfg) {
     new (&predicate_) TokenStream(other.predicate_);
   }
@@ -47,7 +46,7 @@ Expr& Expr::operator=(Expr other) noexcept {
 // empty union.
 void Expr::take(Expr&& other) noexcept {
   if (has_children()) {
-    new (&children_) std::vector<Expr>(std::move(other.children_));
+    new (&children_) Sequence<Expr>(std::move(other.children_));
   } else {
     new (&predicate_) TokenStream(std::move(other.predicate_));
   }
@@ -55,18 +54,18 @@ void Expr::take(Expr&& other) noexcept {
 
 void Expr::release() noexcept {
   if (has_children()) {
-    children_.~vector();
+    children_.~Sequence();
   } else {
     predicate_.~TokenStream();
   }
 }
 
-const std::vector<Expr>& Expr::children() const {
+const Sequence<Expr>& Expr::children() const {
   if (!has_children()) proc_macro::internal_error("the operands of a selector that has none");
   return children_;
 }
 
-std::vector<Expr> Expr::take_children() && {
+Sequence<Expr> Expr::take_children() && {
   if (!has_children()) proc_macro::internal_error("the operands of a selector that has none");
   return std::move(children_);
 }
@@ -88,7 +87,7 @@ bool Expr::operator==(const Expr& o) const {
 
 Expr Expr::negation(Expr operand) {
   // Not through an initializer list, which would copy the whole operand tree.
-  std::vector<Expr> children;
+  Sequence<Expr> children;
   children.push_back(std::move(operand));
   return Expr(Kind::Not, std::move(children));
 }
@@ -98,7 +97,7 @@ namespace expr {
 namespace {
 
 Result<Expr> parse_at(Cursor& cursor, int depth);
-Result<std::vector<Expr>> parse_list_at(Cursor& cursor, int depth);
+Result<Sequence<Expr>> parse_list_at(Cursor& cursor, int depth);
 
 // What may follow an argument inside its parentheses: one trailing comma, then nothing.
 Status finish(Cursor& inner) {
@@ -164,10 +163,10 @@ Result<Expr> parse_not(const Group& group, int depth) {
   return Expr::negation(std::move(operand).value());
 }
 
-Result<Expr> parse_list(const Group& group, int depth, Expr (*make)(std::vector<Expr>)) {
+Result<Expr> parse_list(const Group& group, int depth, Expr (*make)(Sequence<Expr>)) {
   if (depth >= MAX_DEPTH) return Error::at(group.span(), nesting_message());
   Cursor inner(TokenStream(group.stream()));
-  Result<std::vector<Expr>> list = parse_list_at(inner, depth + 1);
+  Result<Sequence<Expr>> list = parse_list_at(inner, depth + 1);
   if (!list) return std::move(list).error();
   return make(std::move(list).value());
 }
@@ -193,9 +192,9 @@ Result<Expr> parse_cfg(const Group& group) {
       last = rest->span();
       trees.next();
     }
-    return Error::spanning(tree->span(), last, std::string(CFG_LIST_MESSAGE));
+    return Error::spanning(tree->span(), last, String(CFG_LIST_MESSAGE));
   }
-  if (predicate.is_empty()) return Error::at(span, std::string(CFG_EMPTY_MESSAGE));
+  if (predicate.is_empty()) return Error::at(span, String(CFG_EMPTY_MESSAGE));
   return Expr::cfg(std::move(predicate));
 }
 
@@ -243,8 +242,8 @@ Result<Expr> parse_at(Cursor& cursor, int depth) {
   return parse_keyword(*keyword, cursor, depth);
 }
 
-Result<std::vector<Expr>> parse_list_at(Cursor& cursor, int depth) {
-  std::vector<Expr> list;
+Result<Sequence<Expr>> parse_list_at(Cursor& cursor, int depth) {
+  Sequence<Expr> list;
   while (cursor.peek() != nullptr) {
     Result<Expr> element = parse_at(cursor, depth);
     if (!element) return std::move(element).error();
@@ -258,8 +257,8 @@ Result<std::vector<Expr>> parse_list_at(Cursor& cursor, int depth) {
 
 }  // namespace
 
-std::string keyword_list_message() {
-  std::string message = "expected one of ";
+String keyword_list_message() {
+  String message = "expected one of ";
   for (std::string_view keyword : KEYWORDS) {
     if (keyword != KEYWORDS[0]) message += ", ";
     message += '`';
@@ -269,8 +268,8 @@ std::string keyword_list_message() {
   return message;
 }
 
-std::string nesting_message() {
-  return "selector nested deeper than " + std::to_string(MAX_DEPTH) + " levels";
+String nesting_message() {
+  return "selector nested deeper than " + String::decimal(MAX_DEPTH) + " levels";
 }
 
 Result<Expr> parse(Cursor& cursor) { return parse_at(cursor, 0); }
@@ -305,7 +304,7 @@ Result<Expr> parse_attribute(std::string_view name, TokenStream&& args) {
   return parse_whole(std::move(selector));
 }
 
-Result<std::vector<Expr>> parse_comma_separated(Cursor& cursor) { return parse_list_at(cursor, 0); }
+Result<Sequence<Expr>> parse_comma_separated(Cursor& cursor) { return parse_list_at(cursor, 0); }
 
 }  // namespace expr
 }  // namespace epochsentry

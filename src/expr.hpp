@@ -2,12 +2,11 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "bound.hpp"
 #include "iter.hpp"
+#include "owned.hpp"
 #include "proc_macro.hpp"
 #include "result.hpp"
 #include "version.hpp"
@@ -46,8 +45,8 @@ class Expr {
     return Expr(Kind::StableOf, Bound::release(release));
   }
   static Expr negation(Expr operand);
-  static Expr any(std::vector<Expr> children) { return Expr(Kind::Any, std::move(children)); }
-  static Expr all(std::vector<Expr> children) { return Expr(Kind::All, std::move(children)); }
+  static Expr any(Sequence<Expr> children) { return Expr(Kind::Any, std::move(children)); }
+  static Expr all(Sequence<Expr> children) { return Expr(Kind::All, std::move(children)); }
   static Expr cfg(proc_macro::TokenStream predicate);
 
   Expr(const Expr& other);
@@ -70,8 +69,8 @@ class Expr {
   // The operand of `Not`, or the list of `Any` and `All`; asked of another kind, an internal
   // error.
   const Expr& operand() const { return children().front(); }
-  const std::vector<Expr>& children() const;
-  std::vector<Expr> take_children() &&;
+  const Sequence<Expr>& children() const;
+  Sequence<Expr> take_children() &&;
   // The tokens inside the parentheses of `cfg(..)`, one predicate without a final comma; asked
   // of another kind, an internal error.
   const proc_macro::TokenStream& predicate() const;
@@ -92,7 +91,7 @@ class Expr {
   // A leaf of a kind that owns nothing.
   explicit Expr(Kind kind) : kind_(kind) {}
   Expr(Kind kind, Bound bound) : kind_(kind), bound_(bound) {}
-  Expr(Kind kind, std::vector<Expr> children);
+  Expr(Kind kind, Sequence<Expr> children);
   explicit Expr(proc_macro::TokenStream predicate);
 
   bool has_children() const {
@@ -108,7 +107,7 @@ class Expr {
   bool has_cfg_leaf_ = false;
   Bound bound_ = Bound::date({});
   union {
-    std::vector<Expr> children_;
+    Sequence<Expr> children_;
     proc_macro::TokenStream predicate_;
   };
 };
@@ -123,7 +122,7 @@ constexpr std::string_view KEYWORDS[] = {"stable", "beta", "nightly", "since",
                                          "before", "not",  "any",     "all"};
 
 // "expected one of `stable`, ...": the message where no selector starts.
-std::string keyword_list_message();
+String keyword_list_message();
 
 // The faults of a `cfg(..)` leaf: nothing in it, or a list where one predicate goes.
 constexpr std::string_view CFG_EMPTY_MESSAGE = "expected cfg predicate, like `feature = \"std\"`";
@@ -138,7 +137,7 @@ constexpr std::string_view CFG_LIST_MESSAGE =
 constexpr int MAX_DEPTH = 256;
 
 // "selector nested deeper than 256 levels".
-std::string nesting_message();
+String nesting_message();
 
 // Reads exactly one selector; what follows it is left in the cursor.
 Result<Expr> parse(Cursor& cursor);
@@ -154,7 +153,7 @@ Result<Expr> parse_call(std::string_view keyword, const proc_macro::Group& group
 // empty `args`, read as that stream would be, without writing it out where it parses.
 Result<Expr> parse_attribute(std::string_view name, proc_macro::TokenStream&& args);
 // Reads selectors separated by commas, with one optional trailing comma, up to the end.
-Result<std::vector<Expr>> parse_comma_separated(Cursor& cursor);
+Result<Sequence<Expr>> parse_comma_separated(Cursor& cursor);
 
 }  // namespace expr
 }  // namespace epochsentry

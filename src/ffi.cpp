@@ -1,12 +1,10 @@
 #include "ffi.hpp"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <new>
 #include <optional>
-#include <string>
 #include <string_view>
 
 #include "wire.hpp"
@@ -16,29 +14,29 @@ namespace epochsentry::ffi {
 using proc_macro::TokenStream;
 using proc_macro::TokenTree;
 
-std::vector<TokenTree> HostSource::fetch(std::uint32_t handle) const {
+Sequence<TokenTree> HostSource::fetch(std::uint32_t handle) const {
   levels_.begin();
   if (host_.fetch(host_.ctx, handle, &levels_) != OK) {
     proc_macro::internal_error("the compiler side failed to hand over stream " +
-                               std::to_string(handle));
+                               String::decimal(handle));
   }
-  std::optional<std::vector<TokenTree>> trees = wire::read_trees(levels_.finish(), *this);
+  std::optional<Sequence<TokenTree>> trees = wire::read_trees(levels_.finish(), *this);
   if (!trees) {
-    proc_macro::internal_error("the compiler side handed over stream " + std::to_string(handle) +
+    proc_macro::internal_error("the compiler side handed over stream " + String::decimal(handle) +
                                " malformed");
   }
   return std::move(*trees);
 }
 
-std::optional<std::string> HostSource::to_string(std::uint32_t handle) const {
+std::optional<String> HostSource::to_string(std::uint32_t handle) const {
   EpochsentryPrinted printed;
   if (host_.print(host_.ctx, handle, &printed) != OK) {
     proc_macro::internal_error("the compiler side failed to print stream " +
-                               std::to_string(handle));
+                               String::decimal(handle));
   }
-  std::optional<std::string> text = std::move(printed).take();
+  std::optional<String> text = std::move(printed).take();
   if (!text) {
-    proc_macro::internal_error("the compiler side printed stream " + std::to_string(handle) +
+    proc_macro::internal_error("the compiler side printed stream " + String::decimal(handle) +
                                " malformed");
   }
   return text;
@@ -48,7 +46,7 @@ bool HostSource::is_empty(std::uint32_t handle) const {
   std::uint8_t empty = 0;
   if (host_.is_empty(host_.ctx, handle, &empty) != OK || empty > 1) {
     proc_macro::internal_error("the compiler side failed to say whether stream " +
-                               std::to_string(handle) + " is empty");
+                               String::decimal(handle) + " is empty");
   }
   return empty == 1;
 }
@@ -58,8 +56,8 @@ namespace {
 // A stream of the invocation with the emptiness the host gave it.
 TokenStream input(const HostSource& source, std::uint32_t handle, std::uint8_t empty) {
   if (empty > static_cast<std::uint8_t>(wire::Emptiness::Unknown)) {
-    proc_macro::internal_error("the compiler side gave stream " + std::to_string(handle) +
-                               " an emptiness of " + std::to_string(empty));
+    proc_macro::internal_error("the compiler side gave stream " + String::decimal(handle) +
+                               " an emptiness of " + String::decimal(empty));
   }
   return TokenStream::foreign(wire::foreign(source, handle, static_cast<wire::Emptiness>(empty)));
 }
@@ -71,7 +69,7 @@ void fail(const EpochsentryHost& host, std::string_view message) {
 
 wire::Writer expand_to_wire(const EpochsentryHost& host, const Invocation& call, Expand expand) {
   if (call.macro >= entry::MACRO_COUNT) {
-    proc_macro::internal_error("no macro has the index " + std::to_string(call.macro));
+    proc_macro::internal_error("no macro has the index " + String::decimal(call.macro));
   }
   const HostSource source(host);
   const TokenStream output =
@@ -116,7 +114,8 @@ std::uint8_t* EpochsentryLevels::grow(std::size_t size) {
   if (start_ != 0) {
     epochsentry::wire::Writer next;
     const std::size_t put = out_.size() - start_;
-    next.reserve(std::max(2 * out_.capacity(), put + size));
+    const std::size_t doubled = 2 * out_.capacity();
+    next.reserve(doubled > put + size ? doubled : put + size);
     next.bytes({reinterpret_cast<const char*>(out_.data() + start_), put});
     if (text_size_at_ != 0) text_size_at_ -= start_;
     full_.push_back(std::move(out_));
@@ -232,12 +231,12 @@ EpochsentryLevels::Range EpochsentryLevels::level(std::size_t index) const {
 void EpochsentryPrinted::put(std::string_view text) noexcept try {
   if (given_) spoilt_ = true;
   given_ = true;
-  if (!spoilt_) text_.assign(text.data(), text.size());
+  if (!spoilt_) text_ = epochsentry::String(text);
 } catch (...) {
   spoilt_ = true;
 }
 
-std::optional<std::string> EpochsentryPrinted::take() && {
+std::optional<epochsentry::String> EpochsentryPrinted::take() && {
   if (!given_ || spoilt_) return std::nullopt;
   return std::move(text_);
 }

@@ -4,12 +4,11 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "abi.hpp"
 #include "entry.hpp"
+#include "owned.hpp"
 #include "proc_macro.hpp"
 #include "wire.hpp"
 
@@ -53,12 +52,12 @@ struct EpochsentryLevels {
 
   epochsentry::wire::Writer out_;
   // Buffers that were full, kept for the levels in them.
-  std::vector<epochsentry::wire::Writer> full_;
+  epochsentry::Sequence<epochsentry::wire::Writer> full_;
   // Every level read so far, by its place: the first few here, which are all that most
   // invocations fetch, so that they take no allocation of their own, the rest after them.
   static constexpr std::size_t FIRST_LEVELS = 8;
   Range first_levels_[FIRST_LEVELS];
-  std::vector<Range> more_levels_;
+  epochsentry::Sequence<Range> more_levels_;
   std::size_t level_count_ = 0;
   // Where the level being put starts in `out_`; every level before it has been read.
   std::size_t start_ = 0;
@@ -77,10 +76,10 @@ struct EpochsentryPrinted {
  public:
   void put(std::string_view text) noexcept;
   // The text; nothing when none was given, or it was spoilt.
-  std::optional<std::string> take() &&;
+  std::optional<epochsentry::String> take() &&;
 
  private:
-  std::string text_;
+  epochsentry::String text_;
   bool given_ = false;
   bool spoilt_ = false;
 };
@@ -102,8 +101,8 @@ class HostSource final : public proc_macro::Source {
  public:
   explicit HostSource(const EpochsentryHost& host) : host_(host) {}
 
-  std::vector<proc_macro::TokenTree> fetch(std::uint32_t handle) const override;
-  std::optional<std::string> to_string(std::uint32_t handle) const override;
+  epochsentry::Sequence<proc_macro::TokenTree> fetch(std::uint32_t handle) const override;
+  std::optional<String> to_string(std::uint32_t handle) const override;
   bool is_empty(std::uint32_t handle) const override;
 
  private:

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <optional>
-#include <vector>
 
 #include "proc_macro.hpp"
 
@@ -22,7 +21,7 @@ class Cursor {
   // it enters an invisible group, and the levels of the invisible groups around it. The
   // next token stays where the level holds it until it is taken.
   proc_macro::TokenStream::IntoIter level_;
-  std::vector<proc_macro::TokenStream::IntoIter> outer_;
+  Sequence<proc_macro::TokenStream::IntoIter> outer_;
 };
 
 }  // namespace epochsentry

@@ -3,10 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "attr.hpp"
 #include "condition.hpp"
@@ -38,8 +36,8 @@ constexpr char ALLOW[] = "cfg_attr(clippy, allow(clippy::incompatible_msrv))";
 // How often an item names the library when its text is not known.
 constexpr std::size_t NEVER = SIZE_MAX;
 
-std::string depth_message() {
-  return "attribute nested deeper than " + std::to_string(MAX_DEPTH) + " levels in the item";
+String depth_message() {
+  return "attribute nested deeper than " + String::decimal(MAX_DEPTH) + " levels in the item";
 }
 
 namespace {
@@ -57,11 +55,11 @@ std::size_t occurrences(std::string_view text) {
 // The trees of one level of `stream`. A stream that is still wholly the compiler's is
 // fetched from its source in one go, so that no tree moves through an iterator on its way
 // into the walk.
-std::vector<TokenTree> trees_of(const TokenStream& stream) {
+Sequence<TokenTree> trees_of(const TokenStream& stream) {
   if (const Foreign* foreign = stream.lone_foreign()) {
     return foreign->source->fetch(foreign->handle);
   }
-  std::vector<TokenTree> trees;
+  Sequence<TokenTree> trees;
   TokenStream::IntoIter iter = TokenStream(stream).into_iter();
   while (std::optional<TokenTree> tree = iter.next()) trees.push_back(std::move(*tree));
   return trees;
@@ -69,14 +67,14 @@ std::vector<TokenTree> trees_of(const TokenStream& stream) {
 
 // A copy of the trees with every invisible group dissolved into its contents, as the
 // compiler reads an attribute's path through them; nothing when there is none.
-std::optional<std::vector<TokenTree>> dissolved(const std::vector<TokenTree>& trees) {
+std::optional<Sequence<TokenTree>> dissolved(const Sequence<TokenTree>& trees) {
   bool invisible = false;
   for (const TokenTree& tree : trees) invisible = invisible || tree.is_invisible_group();
   if (!invisible) return std::nullopt;
   TokenStream stream;
   for (const TokenTree& tree : trees) stream.push(tree);
   Cursor cursor(std::move(stream));
-  std::vector<TokenTree> flat;
+  Sequence<TokenTree> flat;
   while (std::optional<TokenTree> tree = cursor.next()) flat.push_back(std::move(*tree));
   return flat;
 }
@@ -90,7 +88,7 @@ struct Call {
 };
 
 // `::` at `at`, its first colon joined to the second.
-bool path_separator_at(const std::vector<TokenTree>& trees, std::size_t at) {
+bool path_separator_at(const Sequence<TokenTree>& trees, std::size_t at) {
   return at + 1 < trees.size() && trees[at].is_punct(':') &&
          trees[at].punct()->spacing() == Spacing::Joint && trees[at + 1].is_punct(':');
 }
@@ -109,9 +107,9 @@ bool is_rewritten_name(const TokenTree& tree) {
 // `epochsentry::NAME`, `epochsentry::NAME(..)` or either behind `::`, copied from the
 // brackets' contents, which stay to be walked should the attribute be another's; nothing for
 // any other attribute.
-std::optional<Call> library_call(const std::vector<TokenTree>& contents) {
-  const std::optional<std::vector<TokenTree>> flat = dissolved(contents);
-  const std::vector<TokenTree>& trees = flat ? *flat : contents;
+std::optional<Call> library_call(const Sequence<TokenTree>& contents) {
+  const std::optional<Sequence<TokenTree>> flat = dissolved(contents);
+  const Sequence<TokenTree>& trees = flat ? *flat : contents;
   const std::size_t crate = path_separator_at(trees, 0) ? 2 : 0;
   const std::size_t name = crate + 3;
   if (name >= trees.size() || !trees[crate].is_ident(LIBRARY) ||
@@ -197,7 +195,7 @@ Rewrite attribute_of(Call call, Span brackets) {
 }
 
 // What becomes of the attribute with these brackets and contents.
-Rewrite rewrite_of(const std::vector<TokenTree>& contents, Span brackets) {
+Rewrite rewrite_of(const Sequence<TokenTree>& contents, Span brackets) {
   std::optional<Call> call = library_call(contents);
   if (!call) return foreign();
   if (call->name.is_ident("attr")) return attribute_of(std::move(*call), brackets);
@@ -207,7 +205,7 @@ Rewrite rewrite_of(const std::vector<TokenTree>& contents, Span brackets) {
 // Whether the node after the attribute, from `at` on behind any further outer attributes,
 // is a macro call, `path!(..)`, `path![..]` or `path!{..}`: the compiler warns of a lint
 // attribute there as unused. A `macro_rules!` definition takes one.
-bool before_macro_call(const std::vector<TokenTree>& trees, std::size_t at) {
+bool before_macro_call(const Sequence<TokenTree>& trees, std::size_t at) {
   while (at + 1 < trees.size() && trees[at].is_punct('#') &&
          trees[at + 1].is_group(Delimiter::Bracket)) {
     at += 2;
@@ -230,7 +228,7 @@ bool before_macro_call(const std::vector<TokenTree>& trees, std::size_t at) {
 // put them until something in it changes: a group with nothing rewritten in it goes back as
 // the tree it was, and only a changed level moves its trees into `out`, each once.
 struct Level {
-  explicit Level(std::vector<TokenTree>&& level) : trees(std::move(level)) {}
+  explicit Level(Sequence<TokenTree>&& level) : trees(std::move(level)) {}
 
   // Moves the trees not yet taken, up to `end`, into `out`, and passes over those up to
   // `resume`, which the caller puts something else in place of.
@@ -240,7 +238,7 @@ struct Level {
     changed = true;
   }
 
-  std::vector<TokenTree> trees;
+  Sequence<TokenTree> trees;
   // The tree to walk next.
   std::size_t next = 0;
   // The trees before this one are in `out`, or replaced there.
@@ -311,7 +309,7 @@ class Walk {
     }
   }
 
-  void enter(std::vector<TokenTree>&& trees) { levels_.emplace_back(std::move(trees)); }
+  void enter(Sequence<TokenTree>&& trees) { levels_.emplace_back(std::move(trees)); }
 
   // The library named this many times more. Once every name the item's text holds has been
   // met, nothing after it can be an attribute to rewrite.
@@ -330,7 +328,7 @@ class Walk {
   void attribute(Level& level, const Place& place) {
     const std::size_t at = place.hash + (place.inner ? 2 : 1);
     level.next = at + 1;
-    std::vector<TokenTree> contents = trees_of(level.trees[at].group()->stream());
+    Sequence<TokenTree> contents = trees_of(level.trees[at].group()->stream());
     Rewrite rewrite = rewrite_of(contents, place.span);
     // The item's own level is no group.
     const bool deep = levels_.size() - 1 > static_cast<std::size_t>(MAX_DEPTH);
@@ -400,8 +398,8 @@ class Walk {
     outer.out.push(Group(delimiter, std::move(done.out), span, 0));
   }
 
-  std::vector<Level> levels_;
-  std::vector<Error> errors_;
+  Sequence<Level> levels_;
+  Sequence<Error> errors_;
   std::size_t unseen_;
 };
 
@@ -412,7 +410,7 @@ class Walk {
 // the identifiers and literals it reads no more often than the text holds it. The name in
 // a literal or a doc comment only costs the walk.
 std::size_t mentions_of(const TokenStream& item) {
-  const std::optional<std::string> text = item.to_string();
+  const std::optional<String> text = item.to_string();
   return text ? occurrences(*text) : NEVER;
 }
 

@@ -3,8 +3,7 @@
 // attribute macro, rewritten into the `cfg` and `cfg_attr` that it applies there itself.
 #pragma once
 
-#include <string>
-
+#include "owned.hpp"
 #include "proc_macro.hpp"
 
 namespace epochsentry::nested {
@@ -15,7 +14,7 @@ namespace epochsentry::nested {
 constexpr int MAX_DEPTH = 256;
 
 // "attribute nested deeper than 256 levels in the item".
-std::string depth_message();
+String depth_message();
 
 // The item with every `#[epochsentry::NAME(..)]` and `#[::epochsentry::NAME(..)]` inside it
 // rewritten: a selector attribute that holds into the allow prefix (`#[cfg(all())]` before a

@@ -4,7 +4,7 @@
 
 namespace epochsentry::proc_macro {
 
-void internal_error(std::string message) { throw InternalError{std::move(message)}; }
+void internal_error(std::string_view message) { throw InternalError{String(message)}; }
 
 TokenStream::TokenStream(TokenTree tree) { push(std::move(tree)); }
 
@@ -32,7 +32,7 @@ bool holds_nothing(Foreign& stream) {
 }  // namespace
 
 bool Source::is_empty(std::uint32_t handle) const {
-  internal_error("a token source did not say whether stream " + std::to_string(handle) +
+  internal_error("a token source did not say whether stream " + String::decimal(handle) +
                  " is empty");
 }
 
@@ -50,8 +50,8 @@ bool TokenStream::is_empty() const {
   return true;
 }
 
-std::optional<std::string> TokenStream::to_string() const {
-  if (whole_.source == nullptr && pieces_.empty()) return std::string();
+std::optional<String> TokenStream::to_string() const {
+  if (whole_.source == nullptr && pieces_.empty()) return String();
   const Foreign* stream = lone_foreign();
   if (stream == nullptr) return std::nullopt;
   return stream->source->to_string(stream->handle);
@@ -62,7 +62,7 @@ const Foreign* TokenStream::lone_foreign() const {
   return pieces_.size() == 1 ? pieces_[0].foreign() : nullptr;
 }
 
-const std::vector<TokenStream::Piece>& TokenStream::pieces() const {
+const Sequence<TokenStream::Piece>& TokenStream::pieces() const {
   spill();
   return pieces_;
 }
@@ -134,7 +134,7 @@ constexpr std::string_view CLOSING = ")]}";
 constexpr Delimiter DELIMITERS[] = {Delimiter::Parenthesis, Delimiter::Bracket, Delimiter::Brace};
 
 [[noreturn]] void unlexable(std::string_view source) {
-  internal_error("the core wrote text it cannot lex: " + std::string(source));
+  internal_error("the core wrote text it cannot lex: " + String(source));
 }
 
 // Where the group opened at `open` closes: at the first closing delimiter that brings the
@@ -155,8 +155,8 @@ std::size_t closing_of(std::string_view source, std::size_t open) {
 }
 
 // The top-level trees of a text; each group keeps its contents as text, lexed when read.
-std::vector<TokenTree> lex_level(std::string_view source) {
-  std::vector<TokenTree> trees;
+Sequence<TokenTree> lex_level(std::string_view source) {
+  Sequence<TokenTree> trees;
   std::size_t i = 0;
   while (i < source.size()) {
     const char c = source[i];
@@ -249,9 +249,9 @@ namespace {
 
 // The text a string literal with this value is written as, the way the compiler writes
 // it: quotes, backslashes and control characters escaped, everything else as it is.
-std::string quoted(std::string_view value) {
+String quoted(std::string_view value) {
   static constexpr char hex[] = "0123456789abcdef";
-  std::string text = "\"";
+  String text = "\"";
   for (char c : value) {
     switch (c) {
       case '"': text += "\\\""; break;

@@ -13,11 +13,11 @@
 #include <cstdint>
 #include <new>
 #include <optional>
-#include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
-#include <vector>
+
+#include "owned.hpp"
 
 namespace epochsentry::proc_macro {
 
@@ -53,6 +53,11 @@ using Origin = std::uint32_t;
 class TokenTree;
 class Source;
 
+// A temporary that owns text, a string of any kind: a view of it would not outlive the
+// token, so tokens refuse one.
+template <typename Owner>
+constexpr bool holds_text_v = std::is_class_v<Owner> && !std::is_same_v<Owner, std::string_view>;
+
 // A stream still held by a token source, known by its handle. Whether it is empty is known
 // when the source said so as it made the handle; else the source is asked when it matters,
 // which the compiler's side answers only then.
@@ -78,7 +83,7 @@ class TokenStream {
   TokenStream() = default;
   TokenStream(const TokenStream& other) = default;
   TokenStream& operator=(const TokenStream& other) = default;
-  // A stream moved from is empty, as a vector moved from is.
+  // A stream moved from is empty, as a sequence moved from is.
   TokenStream(TokenStream&& other) noexcept
       : pieces_(std::move(other.pieces_)), whole_(other.whole_) {
     other.whole_.source = nullptr;
@@ -114,7 +119,7 @@ class TokenStream {
   // foreign piece, not fetched yet, or nothing), asked of the source: nothing is fetched and
   // the stream may still go back unread. Nothing for a stream with trees or text made here,
   // or whose source does not print.
-  std::optional<std::string> to_string() const;
+  std::optional<String> to_string() const;
   void push(TokenTree tree);
   void extend(TokenStream other);
   // Appends every tree that `next()` of the source yields until it returns nothing.
@@ -126,19 +131,19 @@ class TokenStream {
 
   // The stream as stored, in order: trees made or fetched here, foreign streams not yet
   // read, and text not yet lexed.
-  const std::vector<Piece>& pieces() const;
+  const Sequence<Piece>& pieces() const;
   // The foreign stream this stream wholly is, not fetched yet, as every group's is when it
   // is handed over; nullptr for any other. Unlike `pieces()`, it allocates nothing.
   const Foreign* lone_foreign() const;
 
  private:
   // A stream that is one foreign stream and nothing else, as every group's is when it is
-  // handed over, is `whole_`, with no vector; `pieces_` is then empty.
+  // handed over, is `whole_`, with no sequence; `pieces_` is then empty.
   void spill() const;
 
-  // One vector, so that a stream is one allocation and, unoptimised, moving or dropping it
-  // is one vector's work; none at all for a foreign stream alone.
-  mutable std::vector<Piece> pieces_;
+  // One sequence, so that a stream is one allocation and, unoptimised, moving or dropping it
+  // is one sequence's work; none at all for a foreign stream alone.
+  mutable Sequence<Piece> pieces_;
   mutable Foreign whole_{nullptr, 0, false};
 };
 
@@ -169,8 +174,8 @@ class Ident {
   // for the invocation. A temporary string would not outlive the token, so none is taken.
   Ident(std::string_view text, Span span, Origin origin = 0)
       : text_(text), span_(span), origin_(origin) {}
-  template <typename String, typename = std::enable_if_t<std::is_same_v<String, std::string>>>
-  Ident(String&& text, Span span, Origin origin = 0) = delete;
+  template <typename Owner, typename = std::enable_if_t<holds_text_v<Owner>>>
+  Ident(Owner&& text, Span span, Origin origin = 0) = delete;
 
   // As written: a raw identifier keeps its `r#`.
   std::string_view text() const { return text_; }
@@ -206,18 +211,18 @@ class Literal {
   // A literal as written in source, suffix included; its text is held as an `Ident`'s is.
   Literal(std::string_view text, Span span, Origin origin = 0)
       : text_(text), span_(span), origin_(origin) {}
-  template <typename String, typename = std::enable_if_t<std::is_same_v<String, std::string>>>
-  Literal(String&& text, Span span, Origin origin = 0) = delete;
+  template <typename Owner, typename = std::enable_if_t<holds_text_v<Owner>>>
+  Literal(Owner&& text, Span span, Origin origin = 0) = delete;
   // A string literal whose value is exactly `value`, which it keeps.
   static Literal string(std::string_view value);
 
   std::string_view text() const {
-    return made_.empty() ? text_ : std::string_view(made_).substr(0, quoted_size_);
+    return made_.empty() ? text_ : made_.view().substr(0, quoted_size_);
   }
   // The value of a literal made by `string`; nothing for any other.
   std::optional<std::string_view> string_value() const {
     if (made_.empty()) return std::nullopt;
-    return std::string_view(made_).substr(quoted_size_);
+    return made_.view().substr(quoted_size_);
   }
   Span span() const { return span_; }
   void set_span(Span span);
@@ -230,7 +235,7 @@ class Literal {
   // A literal made by `string` owns its text, as written and then its value, in one string
   // (the text has its quotes, so it is never empty), and the text's size; an empty string
   // for any other literal, which moves as a few words.
-  std::string made_;
+  String made_;
   std::size_t quoted_size_ = 0;
 };
 
@@ -334,14 +339,12 @@ class Source {
  public:
   virtual ~Source() = default;
   // The top-level trees of the stream with that handle; nested groups stay foreign.
-  virtual std::vector<TokenTree> fetch(std::uint32_t handle) const = 0;
+  virtual Sequence<TokenTree> fetch(std::uint32_t handle) const = 0;
   // Whether the stream with that handle, whose emptiness it did not give, is empty.
   virtual bool is_empty(std::uint32_t handle) const;
   // The text the compiler prints for the stream with that handle, which has not been fetched;
   // fetches nothing. Nothing from a stand-in that keeps no text: its streams are read instead.
-  virtual std::optional<std::string> to_string(std::uint32_t /*handle*/) const {
-    return std::nullopt;
-  }
+  virtual std::optional<String> to_string(std::uint32_t /*handle*/) const { return std::nullopt; }
 };
 
 class TokenStream::IntoIter {
@@ -355,10 +358,10 @@ class TokenStream::IntoIter {
  private:
   // A stream that was one foreign stream alone, until it is fetched.
   Foreign whole_;
-  std::vector<Piece> pieces_;
+  Sequence<Piece> pieces_;
   std::size_t piece_ = 0;
   // The trees of the foreign stream or the text being read.
-  std::vector<TokenTree> fetched_;
+  Sequence<TokenTree> fetched_;
   std::size_t fetched_tree_ = 0;
 };
 
@@ -376,11 +379,11 @@ void TokenStream::extend_from(Cursor& cursor) {
 }
 
 // Ends the invocation because the library itself is at fault; never used for input errors.
-[[noreturn]] void internal_error(std::string message);
+[[noreturn]] void internal_error(std::string_view message);
 
 // What `internal_error` raises; caught at the C ABI and reported as the macro's panic.
 struct InternalError {
-  std::string message;
+  String message;
 };
 
 }  // namespace epochsentry::proc_macro

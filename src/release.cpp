@@ -1,7 +1,6 @@
 #include "release.hpp"
 
 #include <cstdint>
-#include <string>
 #include <utility>
 
 #include "argument.hpp"
@@ -14,7 +13,7 @@ Result<Release> parse(const proc_macro::Group& group, Cursor& cursor) {
   const std::string_view head = in.literal();
   Release release{in.number(in.after("1.", head), UINT16_MAX), std::nullopt};
   if (in.optional_punct('.')) release.patch = in.number(in.literal(), UINT16_MAX);
-  if (in.failed()) return Error::group(group, std::string(MESSAGE));
+  if (in.failed()) return Error::group(group, String(MESSAGE));
   return release;
 }
 

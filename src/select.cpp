@@ -1,8 +1,6 @@
 #include "select.hpp"
 
-#include <string>
 #include <utility>
-#include <vector>
 
 #include "condition.hpp"
 #include "iter.hpp"
@@ -39,7 +37,7 @@ struct Arrow {
 // The trees before the next `=>` outside delimiters, and that arrow, which is missing when
 // the input ends first.
 struct Run {
-  std::vector<TokenTree> trees;
+  Sequence<TokenTree> trees;
   bool has_arrow = false;
   Arrow arrow;
 
@@ -54,7 +52,7 @@ bool is_joint(const TokenTree& tree) {
 Run read_to_arrow(Trees& trees) {
   Run run;
   // Room for an arm's head, a keyword and its group, and a short unbraced body: grown one
-  // tree at a time, the vector would move every tree at each step.
+  // tree at a time, the sequence would move every tree at each step.
   run.trees.reserve(4);
   // A `=` glued to the punctuation before it ends an operator such as `<=` or `==`.
   bool glued = false;
@@ -75,17 +73,17 @@ Run read_to_arrow(Trees& trees) {
 }
 
 // The trees from `begin` to `end`, moved out.
-TokenStream stream_of(std::vector<TokenTree>& trees, std::size_t begin, std::size_t end) {
+TokenStream stream_of(Sequence<TokenTree>& trees, std::size_t begin, std::size_t end) {
   TokenStream stream;
   for (std::size_t i = begin; i < end; ++i) stream.push(std::move(trees[i]));
   return stream;
 }
 
-Error spanning(const std::vector<TokenTree>& trees, std::string message) {
+Error spanning(const Sequence<TokenTree>& trees, String message) {
   return Error::spanning(trees.front().span(), trees.back().span(), std::move(message));
 }
 
-Error at_arrow(const Run& run, std::string message) {
+Error at_arrow(const Run& run, String message) {
   return Error::spanning(run.arrow.begin, run.arrow.end, std::move(message));
 }
 
@@ -139,7 +137,7 @@ Result<Body> read_braced(Trees& trees) {
 
 Result<Body> read_unbraced(Trees& trees, const Run& head) {
   Run run = read_to_arrow(trees);
-  std::vector<TokenTree>& tokens = run.trees;
+  Sequence<TokenTree>& tokens = run.trees;
   if (tokens.empty()) return at_arrow(head, "expected arm body after `=>`");
   if (!run.has_arrow) {
     const std::size_t end = tokens.back().is_punct(',') ? tokens.size() - 1 : tokens.size();
@@ -177,7 +175,7 @@ Result<TokenStream> to_the_compiler(TokenStream&& arms) {
     return Error::at(Span::call_site(),
                      "this `cfg_select!` leaves `cfg` arms to `core::cfg_select!`, which needs "
                      "rustc 1." +
-                         std::to_string(STD_CFG_SELECT) + " or newer");
+                         String::decimal(STD_CFG_SELECT) + " or newer");
   }
   TokenStream out = TokenStream::from_literal(CORE_CFG_SELECT);
   out.push(Group(Delimiter::Brace, std::move(arms)));
@@ -186,11 +184,11 @@ Result<TokenStream> to_the_compiler(TokenStream&& arms) {
 
 }  // namespace
 
-Result<std::vector<Arm>> parse(TokenStream&& input) {
+Result<Sequence<Arm>> parse(TokenStream&& input) {
   Trees trees = std::move(input).into_iter();
   if (trees.peek() == nullptr) return Error::at(Span::call_site(), "expected one or more arms");
-  std::vector<Arm> arms;
-  // Most have a few arms, each moved at every step of a vector grown one at a time.
+  Sequence<Arm> arms;
+  // Most have a few arms, each moved at every step of a sequence grown one at a time.
   arms.reserve(4);
   Run head = read_to_arrow(trees);
   for (;;) {
@@ -211,7 +209,7 @@ Result<std::vector<Arm>> parse(TokenStream&& input) {
 }
 
 Result<TokenStream> expand(TokenStream&& input) {
-  Result<std::vector<Arm>> arms = parse(std::move(input));
+  Result<Sequence<Arm>> arms = parse(std::move(input));
   if (!arms) return std::move(arms).error();
   // The arms left to the compiler, in order, each with its predicate, or with `_` for the
   // arm that holds after them.

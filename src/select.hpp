@@ -2,9 +2,8 @@
 // first arm whose selector holds, handed back as the compiler's own tokens.
 #pragma once
 
-#include <vector>
-
 #include "expr.hpp"
+#include "owned.hpp"
 #include "proc_macro.hpp"
 #include "result.hpp"
 
@@ -25,7 +24,7 @@ struct Arm {
 // hold commas of its own (`|a, b| a + b`, `HashMap<K, V>`). Selectors are read as `cfg!`
 // reads its input, with its messages at the same tokens, except that what follows a
 // whole selector must be `=>`.
-Result<std::vector<Arm>> parse(proc_macro::TokenStream&& input);
+Result<Sequence<Arm>> parse(proc_macro::TokenStream&& input);
 
 // The body of the first arm that holds for `BUILD_VERSION`; an error naming that version
 // when none does.

@@ -1,7 +1,6 @@
 #include "token.hpp"
 
 #include <optional>
-#include <string>
 #include <utility>
 
 namespace epochsentry::token {
@@ -32,7 +31,7 @@ Result<const Group*> parse_paren(const Ident& introducer, Cursor& cursor) {
   const TokenTree* next = cursor.peek();
   if (next == nullptr) {
     const Span span = introducer.span();
-    return Error::at(span, "expected `(` after `" + std::string(introducer.text()) + "`");
+    return Error::at(span, "expected `(` after `" + String(introducer.text()) + "`");
   }
   if (!next->is_group(Delimiter::Parenthesis)) return Error::at(next->span(), "expected `(`");
   return next->group();
@@ -42,7 +41,7 @@ Status parse_punct(Cursor& cursor, char ch) {
   std::optional<TokenTree> tree = cursor.next();
   if (tree && tree->is_punct(ch)) return success();
   const Span span = span_or_call_site(tree);
-  return Error::at(span, std::string("expected `") + ch + "`");
+  return Error::at(span, String("expected `") + ch + "`");
 }
 
 bool parse_optional_punct(Cursor& cursor, char ch) {

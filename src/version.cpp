@@ -19,8 +19,8 @@ static_assert(BUILT_BY.has_value(),
 
 const Version BUILD_VERSION = *BUILT_BY;
 
-std::string Version::to_string() const {
-  std::string text = "1." + std::to_string(minor) + '.' + std::to_string(patch);
+String Version::to_string() const {
+  String text = "1." + String::decimal(minor) + '.' + String::decimal(patch);
   switch (channel.kind()) {
     case Channel::Kind::Stable: return text + " stable";
     case Channel::Kind::Beta: return text + " beta";

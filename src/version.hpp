@@ -5,11 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
 
 #include "date.hpp"
 #include "decimal.hpp"
+#include "owned.hpp"
 
 namespace epochsentry {
 
@@ -48,7 +48,7 @@ struct Version {
   }
 
   // `1.95.0 stable`, `1.96.0 beta`, `1.97.0 nightly 2026-05-19`, `1.97.0 dev`.
-  std::string to_string() const;
+  String to_string() const;
 };
 
 namespace version {

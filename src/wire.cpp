@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string>
+#include <vector>
 
 namespace epochsentry::wire {
 
@@ -20,23 +20,14 @@ using proc_macro::TokenTree;
 
 void Writer::u32(std::uint32_t value) { put_u32(extend(4), value); }
 
-void Writer::patch_u32(std::size_t at, std::uint32_t value) { put_u32(room_ + at, value); }
+void Writer::patch_u32(std::size_t at, std::uint32_t value) { put_u32(room_.data() + at, value); }
 
 void Writer::bytes(std::string_view text) {
   if (!text.empty()) std::memcpy(extend(text.size()), text.data(), text.size());
 }
 
-void Writer::reserve(std::size_t size) {
-  if (size <= capacity_) return;
-  const std::size_t capacity = std::max({size, 2 * capacity_, std::size_t{256}});
-  std::uint8_t* room = std::allocator<std::uint8_t>().allocate(capacity);
-  if (size_ != 0) std::memcpy(room, room_, size_);
-  release();
-  room_ = room;
-  capacity_ = capacity;
-}
-
-std::vector<std::uint8_t> Writer::take() && { return {room_, room_ + size_}; }
+// A level or an output starts with room for a few hundred bytes, which most fill.
+void Writer::reserve(std::size_t size) { room_.reserve(size < 256 ? 256 : size); }
 
 void Writer::text(std::string_view text) {
   if (text.size() > UINT32_MAX) proc_macro::internal_error("a token text too long for the wire");
@@ -119,7 +110,7 @@ class OutputWriter {
     const std::size_t count_at = out_.size();
     out_.u32(0);
     std::size_t count = 0;
-    const std::vector<TokenStream::Piece>& pieces = stream.pieces();
+    const Sequence<TokenStream::Piece>& pieces = stream.pieces();
     for (std::size_t i = 0; i < pieces.size(); ++i) {
       if (pieces[i].tree() != nullptr) {
         i += run(pieces, i) - 1;
@@ -238,7 +229,7 @@ class OutputWriter {
 
   // Writes the tree at `first`, with the compiler's trees that follow it in the order they
   // were handed over as one run; returns how many pieces it wrote.
-  std::size_t run(const std::vector<TokenStream::Piece>& pieces, std::size_t first) {
+  std::size_t run(const Sequence<TokenStream::Piece>& pieces, std::size_t first) {
     const Origin origin = pieces[first].tree()->origin();
     std::size_t end = first + 1;
     while (mode_ == Mode::Moves && origin != 0 && end < pieces.size() &&
@@ -286,7 +277,7 @@ class OutputWriter {
   void made(const Ident& ident) {
     if (!is_plain_ident(ident.text())) {
       proc_macro::internal_error("the compiler cannot make the identifier `" +
-                                 std::string(ident.text()) + "`");
+                                 String(ident.text()) + "`");
     }
     tag(OutputTag::Ident);
     out_.text(ident.text());
@@ -297,7 +288,7 @@ class OutputWriter {
     const auto ch = static_cast<unsigned char>(punct.as_char());
     if (!is_punct_char(ch)) {
       proc_macro::internal_error("the compiler cannot make the punctuation character " +
-                                 std::to_string(ch));
+                                 String::decimal(ch));
     }
     tag(OutputTag::Punct);
     out_.u32(ch);
@@ -308,7 +299,7 @@ class OutputWriter {
   void made(const Literal& literal) {
     if (!literal.string_value()) {
       proc_macro::internal_error("a literal made here is not a string literal: " +
-                                 std::string(literal.text()));
+                                 String(literal.text()));
     }
     tag(OutputTag::String);
     out_.text(*literal.string_value());
@@ -338,7 +329,7 @@ inline bool is_punct_record(const std::uint8_t* at) {
 
 // The fields of a group at `at`, which are there: delimiter:u8 stream:u32 empty:u8.
 bool read_group(const std::uint8_t* at, Span span, const Source& source,
-                std::vector<TokenTree>& trees) {
+                Sequence<TokenTree>& trees) {
   if (at[0] > static_cast<std::uint8_t>(Delimiter::None) ||
       at[5] > static_cast<std::uint8_t>(Emptiness::Unknown)) {
     return false;
@@ -355,10 +346,10 @@ bool read_group(const std::uint8_t* at, Span span, const Source& source,
 // checked against what is left once for its fixed fields and once for its text, and each
 // tree built in place: at -Og every small call and every move of a tree stays a call. A
 // group, with more fields to check and fewer of its kind, is read by a call of its own.
-std::optional<std::vector<TokenTree>> read_trees(Reader reader, const Source& source) {
+std::optional<Sequence<TokenTree>> read_trees(Reader reader, const Source& source) {
   const std::optional<std::uint32_t> count = reader.u32();
   if (!count) return std::nullopt;
-  std::vector<TokenTree> trees;
+  Sequence<TokenTree> trees;
   // A corrupt count must not turn into a huge allocation.
   trees.reserve(std::min<std::size_t>(*count, reader.remaining() / MIN_TREE_SIZE));
   const std::uint8_t* const data = reader.rest();

@@ -52,8 +52,8 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
-#include <vector>
 
+#include "owned.hpp"
 #include "proc_macro.hpp"
 
 namespace epochsentry::wire {
@@ -101,22 +101,12 @@ inline proc_macro::Foreign foreign(const proc_macro::Source& source, std::uint32
   return {&source, handle, emptiness == Emptiness::Empty, emptiness != Emptiness::Unknown};
 }
 
-// Writes into room it makes by doubling, so that a record costs a few stores. The room comes
-// from the allocator a vector would use, left uninitialised: every byte is written before it
-// is read, and a vector would zero the room of each level and of every output first, which
-// unoptimised is a few calls into its growth for each.
+// Writes into room it makes by doubling, so that a record costs a few stores. The room is
+// the core's own `Buffer`, left uninitialised: every byte is written before it is read, and a
+// vector would zero the room of each level and of every output first, which unoptimised is a
+// few calls into its growth for each.
 class Writer {
  public:
-  Writer() = default;
-  Writer(Writer&& other) noexcept { swap(other); }
-  Writer& operator=(Writer&& other) noexcept {
-    swap(other);
-    return *this;
-  }
-  Writer(const Writer&) = delete;
-  Writer& operator=(const Writer&) = delete;
-  ~Writer() { release(); }
-
   void u8(std::uint8_t value) { *extend(1) = value; }
   void u32(std::uint32_t value);
   void text(std::string_view text);
@@ -124,45 +114,27 @@ class Writer {
   void bytes(std::string_view text);
   // Overwrites the u32 written at offset `at`.
   void patch_u32(std::size_t at, std::uint32_t value);
-  void patch_u8(std::size_t at, std::uint8_t value) { room_[at] = value; }
+  void patch_u8(std::size_t at, std::uint8_t value) { room_.data()[at] = value; }
 
-  std::size_t size() const { return size_; }
+  std::size_t size() const { return room_.size(); }
   // Whether `size` more bytes fit without moving what is written.
-  bool fits(std::size_t size) const { return capacity_ - size_ >= size; }
-  std::size_t capacity() const { return capacity_; }
+  bool fits(std::size_t size) const { return room_.fits(size); }
+  std::size_t capacity() const { return room_.capacity(); }
   // Drops what was written from offset `size` on.
-  void truncate(std::size_t size) { size_ = size; }
+  void truncate(std::size_t size) { room_.truncate(size); }
   void reserve(std::size_t size);
-  const std::uint8_t* data() const { return room_; }
-  // A copy of the bytes written, for a reader that keeps them beyond the writer.
-  std::vector<std::uint8_t> take() &&;
+  const std::uint8_t* data() const { return room_.data(); }
 
   // Where the next `size` bytes go, which the caller writes: a record's fixed fields at once.
   std::uint8_t* extend(std::size_t size) {
-    if (capacity_ - size_ < size) reserve(size_ + size);
-    return append(size);
+    if (!room_.fits(size)) reserve(room_.size() + size);
+    return room_.append(size);
   }
   // The same for `size` bytes that fit: small enough to be inlined where `extend` is not.
-  std::uint8_t* append(std::size_t size) {
-    std::uint8_t* at = room_ + size_;
-    size_ += size;
-    return at;
-  }
+  std::uint8_t* append(std::size_t size) { return room_.append(size); }
 
  private:
-  void release() {
-    if (room_ != nullptr) std::allocator<std::uint8_t>().deallocate(room_, capacity_);
-  }
-  void swap(Writer& other) noexcept {
-    std::swap(room_, other.room_);
-    std::swap(capacity_, other.capacity_);
-    std::swap(size_, other.size_);
-  }
-
-  // `capacity_` bytes, of which the first `size_` are written; the rest is room.
-  std::uint8_t* room_ = nullptr;
-  std::size_t capacity_ = 0;
-  std::size_t size_ = 0;
+  Buffer room_;
 };
 
 // Every read checks what is left and gives nothing once the buffer is exhausted.
@@ -192,8 +164,8 @@ class Reader {
 // The trees of one input stream; their inner streams stay with `source`, and the texts of
 // their identifiers and literals are views of the buffer, which must outlive them. Nothing
 // when the buffer is malformed.
-std::optional<std::vector<proc_macro::TokenTree>> read_trees(Reader reader,
-                                                             const proc_macro::Source& source);
+std::optional<Sequence<proc_macro::TokenTree>> read_trees(Reader reader,
+                                                          const proc_macro::Source& source);
 
 // The output encoding of `stream`, without fetching anything: every foreign piece must
 // belong to `source` and goes back as the original stream. Raises `internal_error` for a

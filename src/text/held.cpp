@@ -12,22 +12,22 @@ using proc_macro::TokenTree;
 
 TokenStream HeldStreams::foreign(TokenStream stream) { return held(store(std::move(stream))); }
 
-std::vector<TokenTree> HeldStreams::fetch(std::uint32_t handle) const {
+Sequence<TokenTree> HeldStreams::fetch(std::uint32_t handle) const {
   if (!printing_) fetched_.push_back(handle);
   return streams_.at(handle - 1);
 }
 
-std::optional<std::string> HeldStreams::to_string(std::uint32_t handle) const {
+std::optional<String> HeldStreams::to_string(std::uint32_t handle) const {
   // Reset however the print ends.
   struct Reset {
     bool& flag;
     ~Reset() { flag = false; }
   } reset{printing_};
   printing_ = true;
-  return print(held(handle));
+  return String(print(held(handle)));
 }
 
-const std::vector<TokenTree>& HeldStreams::trees(std::uint32_t handle) const {
+const Sequence<TokenTree>& HeldStreams::trees(std::uint32_t handle) const {
   return streams_.at(handle - 1);
 }
 
@@ -45,7 +45,7 @@ bool HeldStreams::contents_fetched(const Group& group) const {
 std::uint32_t HeldStreams::store(TokenStream stream) {
   streams_.emplace_back();
   const auto handle = static_cast<std::uint32_t>(streams_.size());
-  std::vector<TokenTree> trees;
+  Sequence<TokenTree> trees;
   TokenStream::IntoIter iter = std::move(stream).into_iter();
   while (std::optional<TokenTree> tree = iter.next()) {
     if (Group* group = tree->group()) {

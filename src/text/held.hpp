@@ -17,13 +17,13 @@ class HeldStreams final : public proc_macro::Source {
   // The stream as the compiler would hand it over: nothing of it fetched yet.
   proc_macro::TokenStream foreign(proc_macro::TokenStream stream);
 
-  std::vector<proc_macro::TokenTree> fetch(std::uint32_t handle) const override;
-  std::optional<std::string> to_string(std::uint32_t handle) const override;
+  Sequence<proc_macro::TokenTree> fetch(std::uint32_t handle) const override;
+  std::optional<String> to_string(std::uint32_t handle) const override;
 
   // The handles fetched, in order; the stream given to `foreign` first is handle 1.
   const std::vector<std::uint32_t>& fetched() const { return fetched_; }
   // The trees of a held stream as stored, each group's contents held under a handle of its own.
-  const std::vector<proc_macro::TokenTree>& trees(std::uint32_t handle) const;
+  const Sequence<proc_macro::TokenTree>& trees(std::uint32_t handle) const;
   // Whether the contents of a group as held were fetched; empty ones hold nothing to fetch.
   bool contents_fetched(const proc_macro::Group& group) const;
 
@@ -31,7 +31,7 @@ class HeldStreams final : public proc_macro::Source {
   std::uint32_t store(proc_macro::TokenStream stream);
   proc_macro::TokenStream held(std::uint32_t handle) const;
 
-  std::vector<std::vector<proc_macro::TokenTree>> streams_;
+  std::vector<Sequence<proc_macro::TokenTree>> streams_;
   mutable std::vector<std::uint32_t> fetched_;
   // While printing, the printer's reads are no fetches.
   mutable bool printing_ = false;

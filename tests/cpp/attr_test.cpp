@@ -81,7 +81,7 @@ TEST(AttrMacro, ErrorsComeBackAloneWithoutTheItem) {
     const char* item;
     Located expected;
   };
-  const std::string keywords = expr::keyword_list_message();
+  const std::string keywords(expr::keyword_list_message().view());
   const ErrorCase cases[] = {
       {"", "fn f() {}", {keywords, "<call site>", "<call site>"}},
       {"foo, inline", "fn f() {}", {keywords, "foo", "foo"}},

@@ -14,7 +14,7 @@ namespace {
 
 TEST_F(Arguments, BoundChoosesByItsFirstToken) {
   using B = Bound;
-  const std::string BOUND_MESSAGE = bound::message();
+  const std::string BOUND_MESSAGE(bound::message().view());
   const Case<Bound> cases[] = {
       {"1.34", B::release({34, {}}), {}},
       {"1.31.2", B::release({31, 2}), {}},

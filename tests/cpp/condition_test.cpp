@@ -25,7 +25,7 @@ std::string decided(std::string_view source, const Version& version) {
   Result<Expr> expr = expr::parse(in.cursor());
   if (!expr) return "error: " + in.locate(std::move(expr).error()).message;
   Status end = token::parse_end(in.cursor());
-  if (!end) return "error: " + std::move(end).error().message();
+  if (!end) return "error: " + std::string(std::move(end).error().message());
   Condition condition = condition::decide(std::move(expr).value(), version);
   switch (condition.kind) {
     case Condition::Kind::Holds: return condition.predicate.is_empty() ? "holds" : "holds, with";

@@ -53,7 +53,7 @@ TEST(DateDisplay, PadsEachFieldAndWritesWiderNumbersInFull) {
       {{0, 0, 0}, "0000-00-00"},         {{2025, 12, 31}, "2025-12-31"},
       {{12345, 100, 7}, "12345-100-07"}, {{65535, 255, 255}, "65535-255-255"},
   };
-  for (const Row& row : rows) EXPECT_EQ(row.date.to_string(), row.text);
+  for (const Row& row : rows) EXPECT_EQ(row.date.to_string().view(), row.text);
 }
 
 }  // namespace

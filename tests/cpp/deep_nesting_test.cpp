@@ -43,9 +43,9 @@ class Deep : public proc_macro::Source {
   TokenStream stream() const { return TokenStream::foreign(Foreign{this, 0, false}); }
   static Span group_span(std::uint32_t level) { return Span{2 * level + 2}; }
 
-  std::vector<TokenTree> fetch(std::uint32_t level) const override {
+  Sequence<TokenTree> fetch(std::uint32_t level) const override {
     ++fetched;
-    std::vector<TokenTree> trees;
+    Sequence<TokenTree> trees;
     if (level == DEPTH) {
       TokenStream::IntoIter leaf = TokenStream(leaf_).into_iter();
       while (std::optional<TokenTree> tree = leaf.next()) trees.push_back(std::move(*tree));
@@ -138,7 +138,7 @@ class DeepNesting : public testing::Test {
 TEST_F(DeepNesting, CfgStopsAtTheSelectorBound) {
   const Deep nots("not", Delimiter::Parenthesis);
   const Reported error = reported(entry::expand(Macro::Cfg, nots.stream(), TokenStream()));
-  EXPECT_EQ(error.message, expr::nesting_message());
+  EXPECT_EQ(error.message, expr::nesting_message().view());
   EXPECT_EQ(error.begin, Deep::group_span(expr::MAX_DEPTH));
   EXPECT_EQ(error.end, Deep::group_span(expr::MAX_DEPTH));
   EXPECT_EQ(nots.fetched, static_cast<std::uint32_t>(expr::MAX_DEPTH) + 1);
@@ -157,7 +157,7 @@ TEST_F(DeepNesting, SelectorAttributeStopsAtTheBoundWithoutReadingTheItem) {
     const Deep nots("not", Delimiter::Parenthesis);
     const Deep item("", Delimiter::Brace);
     const Reported error = reported(entry::expand(macro, nots.stream(), item.stream()));
-    EXPECT_EQ(error.message, expr::nesting_message());
+    EXPECT_EQ(error.message, expr::nesting_message().view());
     EXPECT_EQ(error.begin, Deep::group_span(expr::MAX_DEPTH - 1));
     EXPECT_EQ(nots.fetched, static_cast<std::uint32_t>(expr::MAX_DEPTH));
     EXPECT_EQ(item.fetched, 0u);
@@ -178,7 +178,7 @@ TEST_F(DeepNesting, AttrStopsAtTheBoundInItsSelector) {
   args.push(Punct(',', Spacing::Alone));
   args.push(Ident("inline", Span::call_site()));
   const Reported error = reported(entry::expand(Macro::Attr, std::move(args), tokens("fn f() {}")));
-  EXPECT_EQ(error.message, expr::nesting_message());
+  EXPECT_EQ(error.message, expr::nesting_message().view());
   EXPECT_EQ(error.begin, Deep::group_span(expr::MAX_DEPTH));
   EXPECT_EQ(nots.fetched, static_cast<std::uint32_t>(expr::MAX_DEPTH) + 1);
 }

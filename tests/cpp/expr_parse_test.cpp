@@ -28,7 +28,7 @@ using proc_macro::Span;
 using proc_macro::TokenStream;
 using proc_macro::TokenTree;
 
-const std::string KEYWORDS = expr::keyword_list_message();
+const std::string KEYWORDS(expr::keyword_list_message().view());
 const char* const CALL_SITE = "<call site>";
 
 class ExprParse : public testing::Test {
@@ -54,7 +54,7 @@ Parsed parse(std::string_view source) {
 Located at(std::string message, const char* token) { return {std::move(message), token, token}; }
 
 using namespace builders;
-std::vector<Expr> list(std::vector<Expr> children) { return children; }
+Sequence<Expr> list(Sequence<Expr> children) { return children; }
 
 TEST_F(ExprParse, EachVariantComesFromItsForm) {
   struct Case {
@@ -146,9 +146,9 @@ TEST_F(ExprParse, InvisibleGroupsChangeNothing) {
 
 // The two messages the parser makes from its tables, which every other test refers to.
 TEST(ExprMessages, NameEveryKeywordAndTheBound) {
-  EXPECT_EQ(expr::keyword_list_message(),
+  EXPECT_EQ(expr::keyword_list_message().view(),
             "expected one of `stable`, `beta`, `nightly`, `since`, `before`, `not`, `any`, `all`");
-  EXPECT_EQ(expr::nesting_message(), "selector nested deeper than 256 levels");
+  EXPECT_EQ(expr::nesting_message().view(), "selector nested deeper than 256 levels");
 }
 
 TEST_F(ExprParse, EveryMessageAndWhereItPoints) {
@@ -156,9 +156,9 @@ TEST_F(ExprParse, EveryMessageAndWhereItPoints) {
     const char* source;
     Located error;
   };
-  const std::string BOUND = bound::message();
+  const std::string BOUND(bound::message().view());
   const std::string RELEASE(release::MESSAGE);
-  const std::string DATE = date::message();
+  const std::string DATE(date::message().view());
   const Case cases[] = {
       // No selector, or not one of the keywords, compared exactly.
       {"", at(KEYWORDS, CALL_SITE)},
@@ -236,7 +236,7 @@ TEST_F(ExprParse, EveryMessageAndWhereItPoints) {
 TEST_F(ExprParse, CommaSeparatedListsAtTheTop) {
   struct Case {
     const char* source;
-    std::vector<Expr> list;
+    Sequence<Expr> list;
     std::optional<Located> error;
   };
   const Case cases[] = {
@@ -251,7 +251,7 @@ TEST_F(ExprParse, CommaSeparatedListsAtTheTop) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
     Input in(c.source);
-    Result<std::vector<Expr>> list = expr::parse_comma_separated(in.cursor());
+    Result<Sequence<Expr>> list = expr::parse_comma_separated(in.cursor());
     EXPECT_EQ(in.error_of(list), c.error);
     if (list) {
       EXPECT_EQ(*list, c.list);
@@ -321,9 +321,9 @@ class MillionNots : public proc_macro::Source {
   static Span keyword_span(std::uint32_t level) { return Span{2 * level + 1}; }
   static Span group_span(std::uint32_t level) { return Span{2 * level + 2}; }
 
-  std::vector<TokenTree> fetch(std::uint32_t level) const override {
+  Sequence<TokenTree> fetch(std::uint32_t level) const override {
     ++fetched;
-    std::vector<TokenTree> trees;
+    Sequence<TokenTree> trees;
     if (level == DEPTH) return trees;
     trees.emplace_back(Ident("not", keyword_span(level)));
     TokenStream inner = TokenStream::foreign(Foreign{this, level + 1, false});
@@ -340,7 +340,7 @@ TEST_F(ExprParse, AMillionLevelsDeepStopsAtTheBound) {
   Result<Expr> result = expr::parse(cursor);
   ASSERT_FALSE(result);
   const Error error = std::move(result).error();
-  EXPECT_EQ(error.message(), expr::nesting_message());
+  EXPECT_EQ(error.message(), expr::nesting_message().view());
   EXPECT_EQ(error.begin(), MillionNots::group_span(expr::MAX_DEPTH));
   EXPECT_EQ(error.end(), MillionNots::group_span(expr::MAX_DEPTH));
   // Nothing below the group that is too deep is read.
@@ -368,8 +368,8 @@ TEST_F(ExprParse, EveryShortTokenStreamGivesATreeOrAnError) {
       "unexpected token",
       "expected `,`",
       std::string(release::MESSAGE),
-      date::message(),
-      bound::message(),
+      std::string(date::message().view()),
+      std::string(bound::message().view()),
   };
   for (const char* keyword : {"since", "before", "not", "any", "all"}) {
     messages.insert(std::string("expected `(` after `") + keyword + "`");
@@ -390,7 +390,7 @@ TEST_F(ExprParse, EveryShortTokenStreamGivesATreeOrAnError) {
       } else {
         ++errors;
         const Error error = std::move(result).error();
-        ASSERT_EQ(messages.count(error.message()), 1u) << error.message();
+        ASSERT_EQ(messages.count(std::string(error.message())), 1u) << error.message();
         for (Span span : {error.begin(), error.end()}) ASSERT_NO_THROW(lexed.map.text(span));
       }
       // The next combination, as an odometer over the alphabet.

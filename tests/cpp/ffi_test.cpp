@@ -167,12 +167,12 @@ TEST(Ffi, TextsOfEarlierLevelsOutliveTheLevelsAfterThem) {
 
 // A source whose streams are never fetched: the levels below hold no groups.
 struct NoStreams final : proc_macro::Source {
-  std::vector<TokenTree> fetch(std::uint32_t /*handle*/) const override { return {}; }
+  Sequence<TokenTree> fetch(std::uint32_t /*handle*/) const override { return {}; }
 };
 
 // The identifier a level holds alone, or "malformed".
 std::string identifier_of(wire::Reader level) {
-  const std::optional<std::vector<TokenTree>> trees = wire::read_trees(level, NoStreams());
+  const std::optional<Sequence<TokenTree>> trees = wire::read_trees(level, NoStreams());
   if (!trees || trees->size() != 1 || (*trees)[0].ident() == nullptr) return "malformed";
   return std::string((*trees)[0].ident()->text());
 }

@@ -95,8 +95,8 @@ class NestedInvisible : public proc_macro::Source {
  public:
   static constexpr std::uint32_t DEPTH = 100000;
 
-  std::vector<TokenTree> fetch(std::uint32_t handle) const override {
-    std::vector<TokenTree> trees;
+  Sequence<TokenTree> fetch(std::uint32_t handle) const override {
+    Sequence<TokenTree> trees;
     if (handle == DEPTH) {
       trees.emplace_back(Ident("z", Span::call_site()));
       return trees;

@@ -4,10 +4,15 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace epochsentry {
 
 struct Located {
+  Located(std::string_view message, std::string begin, std::string end)
+      : message(message), begin(std::move(begin)), end(std::move(end)) {}
+
   std::string message;
   std::string begin;
   std::string end;

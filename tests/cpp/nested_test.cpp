@@ -271,8 +271,8 @@ class Chain : public proc_macro::Source {
 
   TokenStream stream() const { return TokenStream::foreign(Foreign{this, 0, false}); }
 
-  std::vector<TokenTree> fetch(std::uint32_t level) const override {
-    std::vector<TokenTree> trees;
+  Sequence<TokenTree> fetch(std::uint32_t level) const override {
+    Sequence<TokenTree> trees;
     if (level == depth_) {
       TokenStream::IntoIter leaf = TokenStream(leaf_).into_iter();
       while (std::optional<TokenTree> tree = leaf.next()) trees.push_back(std::move(*tree));
@@ -304,7 +304,7 @@ TEST(NestedDepth, WalksAnyDepthAndRewritesWithinTheBound) {
     ASSERT_EQ(trees.size(), 4u);
     EXPECT_TRUE(trees[0].is_ident("compile_error"));
     TokenStream::IntoIter message = TokenStream(trees[2].group()->stream()).into_iter();
-    EXPECT_EQ(*message.next()->literal()->string_value(), nested::depth_message());
+    EXPECT_EQ(*message.next()->literal()->string_value(), nested::depth_message().view());
     EXPECT_EQ(trees[3].origin(), 1u);
   }
 }

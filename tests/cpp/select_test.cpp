@@ -24,7 +24,7 @@ using entry::Macro;
 using fixture::normalized;
 using proc_macro::TokenStream;
 
-const std::string KEYWORDS = expr::keyword_list_message();
+const std::string KEYWORDS(expr::keyword_list_message().view());
 
 // An arm as the table writes it: its selector (nothing for `_`) and its body printed.
 struct Written {
@@ -39,7 +39,7 @@ struct Read {
 
 Read read(std::string_view source) {
   text::Lexed lexed = text::lex_ok(source);
-  Result<std::vector<select::Arm>> arms = select::parse(std::move(lexed.stream));
+  Result<Sequence<select::Arm>> arms = select::parse(std::move(lexed.stream));
   Read out;
   if (!arms.ok()) {
     const Error error = std::move(arms).error();
@@ -182,8 +182,8 @@ TEST(SelectExpand, GivesTheBodyOfTheFirstArmThatHolds) {
 
 TEST(SelectExpand, NoArmHoldingNamesTheCompiler) {
   fixture::Expansion r = fixture::expand(Macro::CfgSelect, "before(1.0) => a, any() => { b }", "");
-  const std::string message =
-      "none of the selectors in this `cfg_select!` holds for rustc " + BUILD_VERSION.to_string();
+  const std::string message = "none of the selectors in this `cfg_select!` holds for rustc " +
+                              std::string(BUILD_VERSION.to_string().view());
   EXPECT_EQ(fixture::read_compile_error(r.output, r.map),
             (Located{message, "<call site>", "<call site>"}));
 }

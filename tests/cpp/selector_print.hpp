@@ -8,7 +8,7 @@
 
 namespace epochsentry {
 
-inline void PrintTo(const Date& date, std::ostream* out) { *out << date.to_string(); }
+inline void PrintTo(const Date& date, std::ostream* out) { *out << date.to_string().view(); }
 
 inline void PrintTo(const Release& release, std::ostream* out) {
   *out << "1." << release.minor;

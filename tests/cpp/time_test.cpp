@@ -69,7 +69,7 @@ void expect_clock_date(const char* what) {
   const Date before = time::today_at("", clock_seconds());
   const Date date = time::today();
   const Date after = time::today_at("", clock_seconds());
-  EXPECT_TRUE(date == before || date == after) << what << ": " << date.to_string();
+  EXPECT_TRUE(date == before || date == after) << what << ": " << date.to_string().view();
 }
 
 TEST(Today, ReadsThePackageNameFromTheEnvironment) {

@@ -8,6 +8,8 @@
 
 namespace epochsentry {
 
-inline void PrintTo(const Version& version, std::ostream* out) { *out << version.to_string(); }
+inline void PrintTo(const Version& version, std::ostream* out) {
+  *out << version.to_string().view();
+}
 
 }  // namespace epochsentry

@@ -205,7 +205,7 @@ TEST(Version, DisplaysWithItsChannel) {
       {{97, 0, Channel::nightly({2026, 5, 19})}, "1.97.0 nightly 2026-05-19"},
       {{97, 0, Channel::dev()}, "1.97.0 dev"},
   };
-  for (const auto& [version, expected] : cases) EXPECT_EQ(version.to_string(), expected);
+  for (const auto& [version, expected] : cases) EXPECT_EQ(version.to_string().view(), expected);
 }
 
 TEST(VersionFromReport, ReadsEveryKindOfReport) {

@@ -16,6 +16,11 @@
 namespace epochsentry {
 namespace {
 
+// What a writer holds, kept beyond it.
+std::vector<std::uint8_t> bytes_of(const wire::Writer& out) {
+  return {out.data(), out.data() + out.size()};
+}
+
 using proc_macro::Delimiter;
 using proc_macro::Group;
 using proc_macro::Ident;
@@ -40,7 +45,7 @@ struct Bridge {
 
   fake::Output back(const TokenStream& output) {
     std::optional<fake::Output> decoded =
-        compiler.decode(wire::write_output(output, source).take());
+        compiler.decode(bytes_of(wire::write_output(output, source)));
     if (!decoded) proc_macro::internal_error("the output encoding does not decode");
     return std::move(*decoded);
   }
@@ -308,7 +313,7 @@ TEST(Wire, TextsSideBySideGoAsOneForTheCompilerToLex) {
   output.push(Group(Delimiter::Bracket, std::move(attribute)));
   output.extend(std::move(item));
 
-  const std::vector<std::uint8_t> bytes = wire::write_output(output, bridge.source).take();
+  const std::vector<std::uint8_t> bytes = bytes_of(wire::write_output(output, bridge.source));
   const std::string written(bytes.begin(), bytes.end());
   EXPECT_NE(written.find("#[allow(x)] #"), std::string::npos) << written;
   std::optional<fake::Output> out = bridge.compiler.decode(bytes);
@@ -346,7 +351,7 @@ TEST(Wire, TokensTheCompilerCannotMakeAreInternalErrors) {
 std::vector<std::uint8_t> bytes(const std::function<void(wire::Writer&)>& write) {
   wire::Writer out;
   write(out);
-  return std::move(out).take();
+  return bytes_of(out);
 }
 
 bool reads(const std::vector<std::uint8_t>& buffer) {
