@@ -1,8 +1,7 @@
 #include "wire.hpp"
 
-#include <algorithm>
+#include <cstdlib>
 #include <cstring>
-#include <vector>
 
 namespace epochsentry::wire {
 
@@ -143,6 +142,16 @@ class OutputWriter {
     std::size_t tag_at;
   };
 
+  // By kind, by handle and by where they stand, for `qsort`: the C library's sort, which
+  // the unit takes without the standard algorithms' header.
+  static int order(const void* left, const void* right) {
+    const Named& a = *static_cast<const Named*>(left);
+    const Named& b = *static_cast<const Named*>(right);
+    if (a.copy != b.copy) return a.copy < b.copy ? -1 : 1;
+    if (a.handle != b.handle) return a.handle < b.handle ? -1 : 1;
+    return a.tag_at < b.tag_at ? -1 : a.tag_at > b.tag_at ? 1 : 0;
+  }
+
   // Handles up to this many are marked in a byte each; the compiler side numbers them from
   // 0 or 1 as it hands them over, so the marks take a byte for each tree or stream it
   // holds. A larger handle is taken for a repeat, which the copies' sort handles at any
@@ -153,7 +162,7 @@ class OutputWriter {
   // that most outputs mark theirs in a few instructions and allocate nothing.
   struct Marks {
     std::uint64_t few = 0;
-    std::vector<std::uint8_t> more;  // a byte for each handle, once one is past `few`
+    Buffer more;  // a byte for each handle, once one is past `few`
   };
 
   // Marks `count` handles from `first` on as gone back, noting whether one had gone
@@ -164,7 +173,7 @@ class OutputWriter {
       repeated_ = true;
       return;
     }
-    if (marks.more.empty() && end < 64) {
+    if (marks.more.size() == 0 && end < 64) {
       const std::uint64_t bits = ((std::uint64_t{1} << count) - 1) << first;
       if ((marks.few & bits) != 0) repeated_ = true;
       marks.few |= bits;
@@ -178,10 +187,12 @@ class OutputWriter {
 
   // Room in `more` for handles below `end`, with the bits of `few` moved in.
   static void grow(Marks& marks, std::size_t end) {
-    const bool moving = marks.more.empty();
-    marks.more.resize(std::max({end, 2 * marks.more.size(), std::size_t{128}}));
-    for (std::size_t handle = 0; moving && handle < 64; ++handle) {
-      marks.more[handle] = static_cast<std::uint8_t>((marks.few >> handle) & 1);
+    const std::size_t marked = marks.more.size();
+    std::size_t size = 2 * marked < 128 ? 128 : 2 * marked;
+    if (size < end) size = end;
+    std::memset(marks.more.extend(size - marked), 0, size - marked);
+    for (std::size_t handle = 0; marked == 0 && handle < 64; ++handle) {
+      marks.more.data()[handle] = static_cast<std::uint8_t>((marks.few >> handle) & 1);
     }
   }
 
@@ -200,11 +211,7 @@ class OutputWriter {
   // Every record of a handle named again later becomes a copy: sorted by handle, and by
   // where they stand for the same handle, each but the last of a handle's records.
   void make_copies() {
-    const auto order = [](const Named& a, const Named& b) {
-      if (a.copy != b.copy) return a.copy < b.copy;
-      return a.handle != b.handle ? a.handle < b.handle : a.tag_at < b.tag_at;
-    };
-    std::sort(named_.begin(), named_.end(), order);
+    std::qsort(named_.data(), named_.size(), sizeof(Named), order);
     for (std::size_t i = 0; i + 1 < named_.size(); ++i) {
       const Named& next = named_[i + 1];
       if (named_[i].copy == next.copy && named_[i].handle == next.handle) {
@@ -314,7 +321,7 @@ class OutputWriter {
   // Moves: the handles gone back, by kind. Copies: every record of a handle.
   Marks marked_trees_;
   Marks marked_streams_;
-  std::vector<Named> named_;
+  Sequence<Named> named_;
   bool repeated_ = false;
 };
 
@@ -340,6 +347,12 @@ bool read_group(const std::uint8_t* at, Span span, const Source& source,
   return true;
 }
 
+// The trees to make room for: a corrupt count must not turn into a huge allocation.
+std::size_t room_for(std::uint32_t count, const Reader& reader) {
+  const std::size_t fit = reader.remaining() / MIN_TREE_SIZE;
+  return count < fit ? count : fit;
+}
+
 }  // namespace
 
 // Every tree of every level comes through here, so the records are read in one loop, each
@@ -350,8 +363,7 @@ std::optional<Sequence<TokenTree>> read_trees(Reader reader, const Source& sourc
   const std::optional<std::uint32_t> count = reader.u32();
   if (!count) return std::nullopt;
   Sequence<TokenTree> trees;
-  // A corrupt count must not turn into a huge allocation.
-  trees.reserve(std::min<std::size_t>(*count, reader.remaining() / MIN_TREE_SIZE));
+  trees.reserve(room_for(*count, reader));
   const std::uint8_t* const data = reader.rest();
   const std::size_t size = reader.remaining();
   std::size_t pos = 0;
