@@ -258,16 +258,23 @@ class OutputCheck {
   OutputCheck(const std::vector<std::uint8_t>& bytes, const Host& host)
       : in_(bytes.data(), bytes.size()), host_(host), streams_used_(host.read_streams) {}
 
-  // Every copy is of a thing that goes back as itself later.
+  // Every copy is of a thing that goes back as itself later, and the streams flag says
+  // whether any stream record follows.
   bool well_formed() {
-    return stream() && in_.at_end() && copied_all_used(trees_copied_, trees_used_) &&
-           copied_all_used(streams_copied_, streams_used_);
+    bool streams = false;
+    return stream(&streams) && in_.at_end() && copied_all_used(trees_copied_, trees_used_) &&
+           copied_all_used(streams_copied_, streams_used_) && named_streams_ == streams;
   }
 
  private:
-  bool stream() {
-    const std::optional<std::uint32_t> count = in_.u32();
+  // The output's own count carries the streams flag in its low bit, where `streams` is given.
+  bool stream(bool* streams = nullptr) {
+    std::optional<std::uint32_t> count = in_.u32();
     if (!count) return false;
+    if (streams) {
+      *streams = (*count & 1) != 0;
+      *count >>= 1;
+    }
     for (std::uint32_t i = 0; i < *count; ++i) {
       if (!item()) return false;
     }
@@ -279,7 +286,7 @@ class OutputCheck {
     if (!tag) return false;
     switch (*tag) {
       case 0: return first_use(host_.trees, trees_used_, in_.u32());
-      case 1: return first_use(host_.streams, streams_used_, in_.u32());
+      case 1: named_streams_ = true; return first_use(host_.streams, streams_used_, in_.u32());
       case 2: return source_text(in_.text());
       case 3: return in_.delimiter() && span() && stream();
       case 4: return ident(in_.text()) && span();
@@ -287,7 +294,9 @@ class OutputCheck {
       case 6: return in_.text() && span();
       case 7: return original_trees(in_.u32(), in_.u32());
       case 8: return copy(host_.trees, trees_used_, trees_copied_, in_.u32());
-      case 9: return copy(host_.streams, streams_used_, streams_copied_, in_.u32());
+      case 9:
+        named_streams_ = true;
+        return copy(host_.streams, streams_used_, streams_copied_, in_.u32());
       default: return false;
     }
   }
@@ -357,6 +366,7 @@ class OutputCheck {
   std::set<std::uint32_t> streams_used_;
   std::set<std::uint32_t> trees_copied_;
   std::set<std::uint32_t> streams_copied_;
+  bool named_streams_ = false;
 };
 
 std::vector<Bytes> split(Bytes bytes) {

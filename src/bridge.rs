@@ -87,6 +87,7 @@ pub fn expand(
         trees: Vec::with_capacity(16),
         inputs: [Stream::unread(args), Stream::unread(item)],
         levels: 0,
+        names_streams: true,
         fault: None,
         output: None,
     };
@@ -115,6 +116,9 @@ struct Context {
     inputs: [Stream; 2],
     /// How many levels were handed over.
     levels: u32,
+    /// Whether the output names any stream, as it says: where it names none, a group that
+    /// goes back takes its stream with it, without a clone kept for a later record.
+    names_streams: bool,
     /// Why a fetch failed, for the message of the failure it causes.
     fault: Option<String>,
     /// What `deliver` made of the core's output, or why it could not.
@@ -159,9 +163,9 @@ impl Handed {
     }
 
     /// The tree, to go back, leaving its span; nothing once it went back. A group's stream,
-    /// if not asked for yet, stays as one of its own: it may be asked for after the group is
-    /// gone.
-    fn take(&mut self) -> Option<TokenTree> {
+    /// if not asked for yet, stays as one of its own where the output `names_streams`: it
+    /// may be named after the group is gone.
+    fn take(&mut self, names_streams: bool) -> Option<TokenTree> {
         let span = match *self {
             Handed::Gone(_) | Handed::GoneGroup(..) => return None,
             _ => self.span(),
@@ -169,7 +173,8 @@ impl Handed {
         Some(match mem::replace(self, Handed::Gone(span)) {
             Handed::Group(group, stream) => {
                 let stream = match stream {
-                    Stream::InGroup => Stream::unread(group.stream()),
+                    Stream::InGroup if names_streams => Stream::unread(group.stream()),
+                    Stream::InGroup => Stream::Taken,
                     stream => stream,
                 };
                 *self = Handed::GoneGroup(span, stream);
@@ -347,9 +352,11 @@ impl Context {
         let mut reader = Reader::new(bytes);
         let mut trees: Vec<TokenTree> = Vec::new();
         let mut open: Vec<(Delimiter, Span, Level)> = Vec::new();
-        let count = reader.u32();
+        // The count of the output's items, and in its low bit whether it names streams.
+        let head = reader.u32();
         checked!(reader);
-        let mut current = Level::new(count, 0);
+        self.names_streams = head & 1 == 1;
+        let mut current = Level::new(head >> 1, 0);
         loop {
             let tree = if current.left == 0 {
                 let stream = current.finish(&mut trees);
@@ -497,7 +504,8 @@ impl Context {
 
     /// Tree `trees[i]`, taken to go back.
     fn take_tree(&mut self, i: usize) -> Option<TokenTree> {
-        self.trees.get_mut(i)?.take()
+        let names_streams = self.names_streams;
+        self.trees.get_mut(i)?.take(names_streams)
     }
 
     /// A clone of a tree that goes back later as itself.
@@ -526,8 +534,9 @@ impl Context {
             ));
         }
         trees.reserve(count as usize);
+        let names_streams = self.names_streams;
         for handed in &mut self.trees[start..end] {
-            match handed.take() {
+            match handed.take(names_streams) {
                 Some(tree) => trees.push(tree),
                 None => return Err(String::from("a tree to send back was sent back already")),
             }

@@ -104,8 +104,9 @@ class OutputWriter {
     out_.reserve(256);
   }
 
-  // Texts side by side go as one, so that the compiler lexes them in one go.
-  void stream(const TokenStream& stream) {
+  // Texts side by side go as one, so that the compiler lexes them in one go. The whole
+  // output's count carries its streams flag.
+  void stream(const TokenStream& stream, bool output = false) {
     const std::size_t count_at = out_.size();
     out_.u32(0);
     std::size_t count = 0;
@@ -123,8 +124,11 @@ class OutputWriter {
       }
       ++count;
     }
-    if (count > UINT32_MAX) proc_macro::internal_error("a stream too long for the wire");
-    out_.patch_u32(count_at, static_cast<std::uint32_t>(count));
+    if (count > (output ? UINT32_MAX / 2 : UINT32_MAX)) {
+      proc_macro::internal_error("a stream too long for the wire");
+    }
+    out_.patch_u32(count_at,
+                   static_cast<std::uint32_t>(output ? count * 2 + names_streams_ : count));
   }
 
   bool repeated() const { return repeated_; }
@@ -259,6 +263,7 @@ class OutputWriter {
     if (foreign.source != &source_) {
       proc_macro::internal_error("a stream from another token source reached the compiler");
     }
+    names_streams_ = true;
     original(OutputTag::OriginalStream, OutputTag::CopiedStream, foreign.handle);
   }
 
@@ -323,6 +328,7 @@ class OutputWriter {
   Marks marked_streams_;
   Sequence<Named> named_;
   bool repeated_ = false;
+  bool names_streams_ = false;
 };
 
 // The smallest encoded tree: tag, handle, and a text length or a punct's fields.
@@ -410,10 +416,10 @@ std::optional<Sequence<TokenTree>> read_trees(Reader reader, const Source& sourc
 
 Writer write_output(const TokenStream& stream, const Source& source) {
   OutputWriter moves(source, OutputWriter::Mode::Moves);
-  moves.stream(stream);
+  moves.stream(stream, true);
   if (!moves.repeated()) return std::move(moves).take();
   OutputWriter copies(source, OutputWriter::Mode::Copies);
-  copies.stream(stream);
+  copies.stream(stream, true);
   return std::move(copies).take();
 }
 

@@ -21,13 +21,19 @@
 //
 // Output: the stream the macro returns, as the core hands it back.
 //
-//   output   := count:u32 item*count                    (nothing may follow)
+//   output   := head:u32 item*count                     (nothing may follow)
+//   head     count * 2 + streams, where streams is 1 when an item at any depth is a stream
+//            record (tags 1, 9), else 0: an output that names no stream takes the unread
+//            stream of each original group with it, where one that names any keeps it,
+//            should the stream be named after its group. One field, so that the flag
+//            costs no read of its own.
+//   items    := count:u32 item*count                    the items of a group
 //   tag 0 original tree   := handle:u32                 the compiler's own tree, as itself
 //   tag 1 original stream := stream:u32                 the compiler's own stream, spliced
 //                                                       whole, never read
 //   tag 2 source text     := text                       `TokenStream::from_str(text)`: new
 //                                                       tokens at the call site; not empty
-//   tag 3 group           := delimiter:u8 span:u32 count:u32 item*count
+//   tag 3 group           := delimiter:u8 span:u32 items
 //   tag 4 ident           := text span:u32              a plain ASCII identifier
 //   tag 5 punct           := char:u32 spacing:u8 span:u32   a char `Punct::new` accepts
 //   tag 6 string literal  := value:text span:u32        `Literal::string(value)`

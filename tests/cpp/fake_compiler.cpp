@@ -129,9 +129,14 @@ class Decoder {
     for (const int fetched : fetches) streams_used_.push_back(fetched != 0);
   }
 
-  bool items(wire::Reader& in, TokenStream& into, std::string* names) {
-    const std::optional<std::uint32_t> count = in.u32();
+  // The output's own items, whose count carries the streams flag, where `streams` is given.
+  bool items(wire::Reader& in, TokenStream& into, std::string* names, bool* streams = nullptr) {
+    std::optional<std::uint32_t> count = in.u32();
     if (!count) return false;
+    if (streams) {
+      *streams = (*count & 1) != 0;
+      *count >>= 1;
+    }
     for (std::uint32_t i = 0; i < *count; ++i) {
       std::optional<std::string> name = item(in, into);
       if (!name) return false;
@@ -139,6 +144,9 @@ class Decoder {
     }
     return true;
   }
+
+  // Whether a stream record was read, at any depth.
+  bool named_streams() const { return named_streams_; }
 
   // Whether every copy was followed by the entry itself.
   bool copies_sent_back() const {
@@ -170,6 +178,7 @@ class Decoder {
       case OutputTag::OriginalStream: {
         const std::optional<std::uint32_t> handle = in.u32();
         if (!handle || !first_use(streams_used_, *handle)) return std::nullopt;
+        named_streams_ = true;
         into.extend(streams_[*handle]);
         return "stream:" + std::to_string(*handle);
       }
@@ -184,6 +193,7 @@ class Decoder {
       case OutputTag::CopiedStream: {
         const std::optional<std::uint32_t> handle = in.u32();
         if (!handle || !copy(streams_used_, streams_copied_, *handle)) return std::nullopt;
+        named_streams_ = true;
         into.extend(streams_[*handle]);
         return "stream-copy:" + std::to_string(*handle);
       }
@@ -270,6 +280,7 @@ class Decoder {
   std::vector<bool> streams_used_;
   std::vector<bool> trees_copied_;
   std::vector<bool> streams_copied_;
+  bool named_streams_ = false;
 };
 
 }  // namespace
@@ -278,7 +289,8 @@ std::optional<Output> FakeCompiler::decode(const std::vector<std::uint8_t>& byte
   wire::Reader in(bytes.data(), bytes.size());
   Output out;
   Decoder decoder(trees_, streams_, fetches_, texts_);
-  if (!decoder.items(in, out.stream, &out.items) || !in.at_end() || !decoder.copies_sent_back()) {
+  if (!decoder.items(in, out.stream, &out.items, &out.names_streams) || !in.at_end() ||
+      !decoder.copies_sent_back() || decoder.named_streams() != out.names_streams) {
     return std::nullopt;
   }
   return out;

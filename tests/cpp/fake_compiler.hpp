@@ -22,6 +22,8 @@ struct Output {
   // `stream:N` for the compiler's own, `tree-copy:N` and `stream-copy:N` for clones of them,
   // `text`, `group`, `ident`, `punct` and `string` for new tokens.
   std::string items;
+  // The output's streams flag, which the decoder holds to its records.
+  bool names_streams = false;
 };
 
 struct Delivery {

@@ -130,6 +130,7 @@ TEST(Wire, UnreadStreamsGoBackAsTheCompilersOwn) {
   const TokenStream item = bridge.hand_over(text::lex_ok("pub fn f() { body }").stream);
   fake::Output out = bridge.back(item);
   EXPECT_EQ(out.items, "stream:0");
+  EXPECT_TRUE(out.names_streams);
   EXPECT_EQ(text::print(out.stream), "pub fn f () {body}");
   EXPECT_EQ(bridge.compiler.fetches(), std::vector<int>{0});
 
@@ -138,6 +139,7 @@ TEST(Wire, UnreadStreamsGoBackAsTheCompilersOwn) {
   TokenStream wrapped(Group(Delimiter::Bracket, trees[4].group()->stream()));
   out = bridge.back(wrapped);
   EXPECT_EQ(out.items, "group");
+  EXPECT_TRUE(out.names_streams) << "a stream inside a group made here";
   EXPECT_EQ(text::print(out.stream), "[body]");
   EXPECT_EQ(bridge.compiler.fetches(), (std::vector<int>{1, 0, 0}));
 }
@@ -150,6 +152,8 @@ TEST(Wire, TreesReadFromTheCompilerGoBackAsThemselves) {
 
   fake::Output out = bridge.back(rebuilt);
   EXPECT_EQ(out.items, "trees:1-15");
+  // Its groups take their unread streams with them.
+  EXPECT_FALSE(out.names_streams);
   EXPECT_EQ(spanned(out.stream, lexed.map, as_lexed), spanned(lexed.stream, lexed.map, as_lexed));
 }
 
