@@ -49,11 +49,13 @@ bool is_joint(const TokenTree& tree) {
   return tree.punct() != nullptr && tree.punct()->spacing() == Spacing::Joint;
 }
 
-Run read_to_arrow(Trees& trees) {
-  Run run;
+// Reads the next run into `run`, whose room is kept from one arm to the next.
+void read_to_arrow(Trees& trees, Run& run) {
+  run.trees.clear();
+  run.has_arrow = false;
   // Room for an arm's head, a keyword and its group, and a short unbraced body: grown one
   // tree at a time, the sequence would move every tree at each step.
-  run.trees.reserve(4);
+  if (run.trees.capacity() == 0) run.trees.reserve(4);
   // A `=` glued to the punctuation before it ends an operator such as `<=` or `==`.
   bool glued = false;
   while (std::optional<TokenTree> tree = trees.next()) {
@@ -63,13 +65,12 @@ Run read_to_arrow(Trees& trees) {
       if (after != nullptr && after->is_punct('>')) {
         run.has_arrow = true;
         run.arrow = Arrow{tree->span(), take(trees).span()};
-        return run;
+        return;
       }
     }
     glued = joint;
     run.trees.push_back(std::move(*tree));
   }
-  return run;
 }
 
 // The trees from `begin` to `end`, moved out.
@@ -83,8 +84,8 @@ Error spanning(const Sequence<TokenTree>& trees, String message) {
   return Error::spanning(trees.front().span(), trees.back().span(), std::move(message));
 }
 
-Error at_arrow(const Run& run, String message) {
-  return Error::spanning(run.arrow.begin, run.arrow.end, std::move(message));
+Error at_arrow(const Arrow& arrow, String message) {
+  return Error::spanning(arrow.begin, arrow.end, std::move(message));
 }
 
 // `_` or a selector, then the arrow, the trees taken from `head`. The selector is read
@@ -106,7 +107,7 @@ Result<Arm> parse_selector(Run& head) {
   }
   Cursor cursor(stream_of(head.trees, 0, head.trees.size()));
   const TokenTree* first = cursor.peek();
-  if (first == nullptr && head.has_arrow) return at_arrow(head, expr::keyword_list_message());
+  if (first == nullptr && head.has_arrow) return at_arrow(head.arrow, expr::keyword_list_message());
   const bool wildcard = first != nullptr && first->is_ident("_");
   if (wildcard) cursor.next();
   Result<Expr> selector = wildcard ? Result<Expr>(Expr::all({})) : expr::parse(cursor);
@@ -116,14 +117,10 @@ Result<Arm> parse_selector(Run& head) {
   return Arm{std::move(selector).value(), wildcard, TokenStream()};
 }
 
-// An arm's body, and the head of the next arm, `at_end()` after the last.
-struct Body {
-  TokenStream tokens;
-  Run next;
-};
-
-Result<Body> read_braced(Trees& trees) {
-  Body body{std::move(*take(trees).group()).take_stream(), Run()};
+// Each reads an arm's body, after which `head`, the arm's, is the next arm's head, `at_end()`
+// after the last.
+Result<TokenStream> read_braced(Trees& trees, Run& head) {
+  TokenStream body = std::move(*take(trees).group()).take_stream();
   const TokenTree* after = trees.peek();
   if (after != nullptr && after->is_punct(',')) {
     take(trees);
@@ -131,35 +128,40 @@ Result<Body> read_braced(Trees& trees) {
     // Only a selector or `_`, both starting with an identifier, may follow unseparated.
     return Error::at(after->span(), "unexpected token after arm body");
   }
-  if (trees.peek() != nullptr) body.next = read_to_arrow(trees);
+  read_to_arrow(trees, head);
   return body;
 }
 
-Result<Body> read_unbraced(Trees& trees, const Run& head) {
-  Run run = read_to_arrow(trees);
-  Sequence<TokenTree>& tokens = run.trees;
-  if (tokens.empty()) return at_arrow(head, "expected arm body after `=>`");
-  if (!run.has_arrow) {
+// The body and the next head are read as one run, into the head's room, and split at the last
+// comma.
+Result<TokenStream> read_unbraced(Trees& trees, Run& head) {
+  const Arrow arrow = head.arrow;
+  read_to_arrow(trees, head);
+  Sequence<TokenTree>& tokens = head.trees;
+  if (tokens.empty()) return at_arrow(arrow, "expected arm body after `=>`");
+  if (!head.has_arrow) {
     const std::size_t end = tokens.back().is_punct(',') ? tokens.size() - 1 : tokens.size();
-    return Body{stream_of(tokens, 0, end), Run()};
+    TokenStream body = stream_of(tokens, 0, end);
+    tokens.clear();
+    return body;
   }
   std::size_t comma = tokens.size();
   while (comma > 0 && !tokens[comma - 1].is_punct(',')) --comma;
   if (comma == 0) return spanning(tokens, "expected `,` between arms");
-  Body body{stream_of(tokens, 0, comma - 1), Run{{}, true, run.arrow}};
-  body.next.trees.reserve(tokens.size() - comma);
-  for (std::size_t i = comma; i < tokens.size(); ++i) {
-    body.next.trees.push_back(std::move(tokens[i]));
-  }
+  TokenStream body = stream_of(tokens, 0, comma - 1);
+  // The next head is what follows the comma, moved to the front of the room.
+  const std::size_t next = tokens.size() - comma;
+  for (std::size_t i = 0; i < next; ++i) tokens[i] = std::move(tokens[comma + i]);
+  while (tokens.size() > next) tokens.pop_back();
   return body;
 }
 
-Result<Body> read_body(Trees& trees, const Run& head) {
+Result<TokenStream> read_body(Trees& trees, Run& head) {
   const TokenTree* first = trees.peek();
   if (first == nullptr || first->is_punct(',')) {
-    return at_arrow(head, "expected arm body after `=>`");
+    return at_arrow(head.arrow, "expected arm body after `=>`");
   }
-  if (first->is_group(Delimiter::Brace)) return read_braced(trees);
+  if (first->is_group(Delimiter::Brace)) return read_braced(trees, head);
   return read_unbraced(trees, head);
 }
 
@@ -190,21 +192,21 @@ Result<Sequence<Arm>> parse(TokenStream&& input) {
   Sequence<Arm> arms;
   // Most have a few arms, each moved at every step of a sequence grown one at a time.
   arms.reserve(4);
-  Run head = read_to_arrow(trees);
+  Run head;
+  read_to_arrow(trees, head);
   for (;;) {
     if (!arms.empty() && arms.back().wildcard) {
-      if (head.trees.empty()) return at_arrow(head, "unreachable arm after `_`");
+      if (head.trees.empty()) return at_arrow(head.arrow, "unreachable arm after `_`");
       return spanning(head.trees, "unreachable arm after `_`");
     }
     Result<Arm> arm = parse_selector(head);
     if (!arm) return std::move(arm).error();
     // A selector that parses has its arrow.
-    Result<Body> body = read_body(trees, head);
+    Result<TokenStream> body = read_body(trees, head);
     if (!body) return std::move(body).error();
-    arm->body = std::move(body->tokens);
+    arm->body = std::move(body).value();
     arms.push_back(std::move(arm).value());
-    if (body->next.at_end()) return arms;
-    head = std::move(body->next);
+    if (head.at_end()) return arms;
   }
 }
 
