@@ -244,6 +244,9 @@ Result<Expr> parse_at(Cursor& cursor, int depth) {
 
 Result<Sequence<Expr>> parse_list_at(Cursor& cursor, int depth) {
   Sequence<Expr> list;
+  // Room for the few selectors of a usual list, which would otherwise move at each step of its
+  // growth; none for an empty one.
+  if (cursor.peek() != nullptr) list.reserve(4);
   while (cursor.peek() != nullptr) {
     Result<Expr> element = parse_at(cursor, depth);
     if (!element) return std::move(element).error();
