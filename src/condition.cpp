@@ -33,8 +33,14 @@ Condition negation(Expr operand, const Version& version) {
 // `any` (`decisive` holds) or `all` (`decisive` fails): a child that is decisive decides
 // the list, the others drop out, and the predicates left are joined.
 Condition list(const char* name, bool decisive, Sequence<Expr> children, const Version& version) {
+  // The children that the version decides alone are asked first, so that one of them that is
+  // decisive decides the list before any predicate is taken from the others.
+  for (const Expr& child : children) {
+    if (!child.has_cfg_leaf() && child.eval(version) == decisive) return known(decisive);
+  }
   Sequence<TokenStream> left;
   for (Expr& child : children) {
+    if (!child.has_cfg_leaf()) continue;
     Condition part = decide(std::move(child), version);
     if (part.kind == Condition::Kind::Predicate) {
       left.push_back(std::move(part.predicate));
