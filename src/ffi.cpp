@@ -219,6 +219,10 @@ void EpochsentryLevels::keep(Range level) {
   if (level_count_ < FIRST_LEVELS) {
     first_levels_[level_count_] = level;
   } else {
+    // An invocation that fetches more levels, as `nested` does one for each group it walks
+    // into, fetches many more: room for twice as many at once, where growing from one moved
+    // them at each step.
+    if (more_levels_.empty()) more_levels_.reserve(2 * FIRST_LEVELS);
     more_levels_.push_back(level);
   }
   ++level_count_;
