@@ -174,7 +174,8 @@ fn registered_macros(list: &Path) -> String {
     let mut functions = String::new();
     // The macro's place in the list, the value of its `entry::Macro`.
     let mut index = 0;
-    for line in read(list).lines() {
+    for line in read(list).split('\n') {
+        let line = line.trim_end();
         if !line.starts_with("EPOCHSENTRY_MACRO(") {
             continue;
         }
@@ -324,7 +325,6 @@ struct Core {
     build: cc::Build,
     out_dir: PathBuf,
     units: Vec<Unit>,
-    compiles: Vec<Child>,
     /// What stdout is to say once the report is accepted: the files that are reasons to
     /// build again and the compiles already started.
     held: String,
@@ -342,7 +342,6 @@ impl Core {
             build: configured(out_dir, false),
             out_dir: out_dir.to_path_buf(),
             units: deal(sources, jobs.max(1).min(MAX_UNITS)),
-            compiles: Vec::new(),
             held,
         };
         let compiler = configured(out_dir, true).get_compiler();
@@ -375,7 +374,7 @@ impl Core {
                 self.held.push_str(&line);
             }
             match command.spawn() {
-                Ok(child) => self.compiles.push(child),
+                Ok(child) => self.units[index].compile = Some(child),
                 Err(err) => self.stop(format!(
                     "epochsentry could not run the C++ compiler `{}`: {}",
                     compiler.path().display(),
@@ -401,10 +400,12 @@ impl Core {
     /// Whether every compiler started succeeded.
     fn wait(&mut self) -> bool {
         let mut succeeded = true;
-        for child in &mut self.compiles {
-            match child.wait() {
-                Ok(status) if status.success() => {}
-                _ => succeeded = false,
+        for unit in &mut self.units {
+            if let Some(child) = &mut unit.compile {
+                match child.wait() {
+                    Ok(status) if status.success() => {}
+                    _ => succeeded = false,
+                }
             }
         }
         succeeded
@@ -426,17 +427,9 @@ impl Core {
     }
 }
 
-/// A source of the core: its size, the measure of what it costs to compile, and whether it
-/// includes the compiler's report.
-struct Source {
-    path: PathBuf,
-    bytes: usize,
-    reads_report: bool,
-}
-
-/// The core's `.cpp` files in `src`; each of its files is also a reason to build again,
-/// said in `watched` for stdout.
-fn core_sources(src: &Path, watched: &mut String) -> Vec<Source> {
+/// The core's `.cpp` files in `src`, each a unit of its own; each of its files is also a
+/// reason to build again, said in `watched` for stdout.
+fn core_sources(src: &Path, watched: &mut String) -> Vec<Unit> {
     let entries = match fs::read_dir(src) {
         Ok(entries) => entries,
         Err(err) => fail(format!(
@@ -464,31 +457,35 @@ fn core_sources(src: &Path, watched: &mut String) -> Vec<Source> {
         }
         if cpp {
             let text = read(&path);
-            sources.push(Source {
+            sources.push(Unit {
+                text: format!("#include \"{}\"\n", path.display()),
                 bytes: text.len(),
                 reads_report: text.contains(REPORT),
-                path,
+                compile: None,
             });
         }
     }
     sources
 }
 
-/// A translation unit of `#include`s and the bytes of the sources it includes.
+/// A translation unit of `#include`s: the bytes of the sources it includes, the measure of
+/// what it costs to compile, whether one of them includes the compiler's report, and its
+/// compiler once started.
 struct Unit {
     text: String,
     bytes: usize,
     reads_report: bool,
+    compile: Option<Child>,
 }
 
-/// The sources dealt into at most `count` units: the largest first, each to the unit with
-/// the fewest bytes so far. A unit costs the standard headers once and then about its
-/// sources' bytes, and the compile takes as long as its costliest unit, so one large
+/// The sources, each a unit of one, dealt into at most `count` units: the largest first, each
+/// to the unit with the fewest bytes so far. A unit costs the standard headers once and then
+/// about its sources' bytes, and the compile takes as long as its costliest unit, so one large
 /// source may be a unit alone and small ones share. The sources that include the
 /// compiler's report come last, to the unit that is then the cheapest, which starts after
 /// the others. Equal sizes go by name, so that the units do not depend on the order in
 /// which the directory lists the files.
-fn deal(mut sources: Vec<Source>, count: usize) -> Vec<Unit> {
+fn deal(mut sources: Vec<Unit>, count: usize) -> Vec<Unit> {
     let mut units: Vec<Unit> = Vec::new();
     while !sources.is_empty() {
         let mut next = 0;
@@ -499,32 +496,28 @@ fn deal(mut sources: Vec<Source>, count: usize) -> Vec<Unit> {
         }
         let source = sources.swap_remove(next);
         if units.len() < count {
-            units.push(Unit {
-                text: String::new(),
-                bytes: 0,
-                reads_report: false,
-            });
+            units.push(source);
+            continue;
         }
-        let mut smallest = units.len() - 1;
-        for index in 0..units.len() {
+        let mut smallest = 0;
+        for index in 1..units.len() {
             if units[index].bytes < units[smallest].bytes {
                 smallest = index;
             }
         }
         let unit = &mut units[smallest];
-        unit.text
-            .push_str(&format!("#include \"{}\"\n", source.path.display()));
+        unit.text.push_str(&source.text);
         unit.bytes += source.bytes;
         unit.reads_report |= source.reads_report;
     }
     units
 }
 
-fn dealt_before(source: &Source, other: &Source) -> bool {
+fn dealt_before(source: &Unit, other: &Unit) -> bool {
     if source.reads_report != other.reads_report {
         return other.reads_report;
     }
-    source.bytes > other.bytes || (source.bytes == other.bytes && source.path < other.path)
+    source.bytes > other.bytes || (source.bytes == other.bytes && source.text < other.text)
 }
 
 /// cc's command with the language standard, unless the user's `CXXFLAGS` name one.

@@ -32,9 +32,15 @@ pub fn is_version(release: &str) -> bool {
         None => release,
     };
     let mut parts = numbers.splitn(3, '.');
-    number(parts.next()) == Some(1)
-        && number(parts.next()).is_some()
-        && number(parts.next()).is_some()
+    let major = number(parts.next());
+    let minor = number(parts.next());
+    let patch = number(parts.next());
+    // Matched rather than compared: each `==` and `is_some` is one more function for the
+    // build script to compile.
+    match (major, minor, patch) {
+        (Some(1), Some(_), Some(_)) => true,
+        _ => false,
+    }
 }
 
 /// The value of decimal digits that fit 16 bits; nothing for any other text.

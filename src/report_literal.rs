@@ -18,9 +18,9 @@ pub fn cxx_string_literal(bytes: &[u8]) -> String {
             _ => {
                 // Three octal digits, the most a byte needs.
                 literal.push('\\');
-                literal.push(char::from(b'0' + (byte >> 6)));
-                literal.push(char::from(b'0' + ((byte >> 3) & 7)));
-                literal.push(char::from(b'0' + (byte & 7)));
+                literal.push((b'0' + (byte >> 6)) as char);
+                literal.push((b'0' + ((byte >> 3) & 7)) as char);
+                literal.push((b'0' + (byte & 7)) as char);
             }
         }
     }
