@@ -9,6 +9,7 @@
 
 use std::env;
 use std::fs;
+use std::io;
 use std::path::{Path, PathBuf};
 use std::process::{self, Child, Command, Stdio};
 
@@ -59,8 +60,6 @@ fn main() {
     );
     write(&out_dir.join("wire_tables.rs"), &wire_tables(&src));
     println!("cargo:rerun-if-changed=build.rs");
-    // The directory too, so that a new source file is compiled.
-    println!("cargo:rerun-if-changed={}", src.display());
     println!("cargo:rerun-if-env-changed=CXX");
     println!("cargo:rerun-if-env-changed=CXXFLAGS");
 }
@@ -87,11 +86,7 @@ fn ask_report(rustc: &Path) -> Child {
         .stderr(Stdio::piped());
     match command.spawn() {
         Ok(child) => child,
-        Err(err) => fail(format!(
-            "epochsentry could not run `{} -vV`: {}",
-            rustc.display(),
-            err
-        )),
+        Err(err) => fail(could_not("run `", rustc, " -vV`", &err)),
     }
 }
 
@@ -99,13 +94,7 @@ fn ask_report(rustc: &Path) -> Child {
 fn read_report(rustc: &Path, asked: Child) -> Result<Vec<u8>, String> {
     let output = match asked.wait_with_output() {
         Ok(output) => output,
-        Err(err) => {
-            return Err(format!(
-                "epochsentry could not run `{} -vV`: {}",
-                rustc.display(),
-                err
-            ))
-        }
+        Err(err) => return Err(could_not("run `", rustc, " -vV`", &err)),
     };
     let text = String::from_utf8_lossy(&output.stdout);
     if !output.status.success() {
@@ -136,11 +125,7 @@ fn read_report(rustc: &Path, asked: Child) -> Result<Vec<u8>, String> {
 fn read(path: &Path) -> String {
     match fs::read_to_string(path) {
         Ok(text) => text,
-        Err(err) => fail(format!(
-            "epochsentry could not read {}: {}",
-            path.display(),
-            err
-        )),
+        Err(err) => fail(could_not("read ", path, "", &err)),
     }
 }
 
@@ -153,12 +138,20 @@ fn write(path: &Path, text: &str) {
 fn written(path: &Path, text: &str) -> Result<(), String> {
     match fs::write(path, text) {
         Ok(()) => Ok(()),
-        Err(err) => Err(format!(
-            "epochsentry could not write {}: {}",
-            path.display(),
-            err
-        )),
+        Err(err) => Err(could_not("write ", path, "", &err)),
     }
+}
+
+/// `epochsentry could not ACTION PATH AFTER: ERR`, the sentence of every file and program
+/// that failed, made by one template: each costs the script's compile.
+fn could_not(action: &str, path: &Path, after: &str, err: &io::Error) -> String {
+    format!(
+        "epochsentry could not {}{}{}: {}",
+        action,
+        path.display(),
+        after,
+        err
+    )
 }
 
 /// `registered_macros!`, through which src/lib.rs registers the crate's macros, from the
@@ -169,7 +162,6 @@ fn written(path: &Path, text: &str) -> Result<(), String> {
 /// its `arguments`; any other table matches no rule, and the compiler points at the first
 /// entry that differs.
 fn registered_macros(list: &Path) -> String {
-    println!("cargo:rerun-if-changed={}", list.display());
     let mut table = String::new();
     let mut functions = String::new();
     // The macro's place in the list, the value of its `entry::Macro`.
@@ -193,33 +185,36 @@ fn registered_macros(list: &Path) -> String {
         let arguments = match arguments {
             "asked" => "Asked",
             "read" => "Read",
-            _ => fail(format!("{}: no arguments in `{}`", list.display(), line)),
+            _ => malformed(list, "arguments", line),
         };
-        let (signature, input, item) = match kind {
+        let (attribute, parameters, input, item) = match kind {
             "attribute" => (
-                "#[proc_macro_attribute]\n        pub fn NAME(args: TokenStream, item: TokenStream)",
+                "proc_macro_attribute",
+                "args: TokenStream, item: TokenStream",
                 "args",
                 "item",
             ),
             "function" => (
-                "#[proc_macro]\n        pub fn NAME(input: TokenStream)",
+                "proc_macro",
+                "input: TokenStream",
                 "input",
                 "TokenStream::new()",
             ),
-            _ => fail(format!("{}: no kind in `{}`", list.display(), line)),
+            _ => malformed(list, "kind", line),
         };
         table.push_str(&format!(
             "        $(#[${}:meta])* {} {};\n",
             name, kind, name
         ));
         functions.push_str(&format!(
-            "        $(#[${name}])*\n        {signature} -> TokenStream {{\n            \
-             crate::bridge::expand({index}, crate::bridge::Arguments::{arguments}, {input}, \
+            "        $(#[${name}])*\n        #[{attribute}]\n        pub fn {name}({parameters}) \
+             -> TokenStream {{\n            crate::bridge::expand({index}, crate::bridge::Arguments::{arguments}, {input}, \
              {item})\n        }}\n",
             name = name,
             index = index,
             arguments = arguments,
-            signature = signature.replace("NAME", name),
+            attribute = attribute,
+            parameters = parameters,
             input = input,
             item = item
         ));
@@ -229,6 +224,10 @@ fn registered_macros(list: &Path) -> String {
         "// Made by build.rs from src/{}.\nmacro_rules! registered_macros {{\n    (\n{}    ) => {{\n{}    }};\n}}\n",
         MACRO_LIST, table, functions
     )
+}
+
+fn malformed(list: &Path, missing: &str, line: &str) -> ! {
+    fail(format!("{}: no {} in `{}`", list.display(), missing, line))
 }
 
 /// The C++ enums whose values cross the bridge, each with the header that declares it.
@@ -362,11 +361,12 @@ impl Core {
             if self.units[index].reads_report != reading_report {
                 continue;
             }
-            let path = self.out_dir.join(format!("epochsentry_core_{}.cpp", index));
+            let path = unit_file(&self.out_dir, index, "cpp");
             if let Err(sentence) = written(&path, &self.units[index].text) {
                 self.stop(sentence);
             }
-            let mut command = compile_command(compiler, &path, &path.with_extension("o"));
+            let object = unit_file(&self.out_dir, index, "o");
+            let mut command = compile_command(compiler, &path, &object);
             let line = format!("running: {:?}\n", command);
             if reading_report {
                 print!("{}", line);
@@ -375,10 +375,11 @@ impl Core {
             }
             match command.spawn() {
                 Ok(child) => self.units[index].compile = Some(child),
-                Err(err) => self.stop(format!(
-                    "epochsentry could not run the C++ compiler `{}`: {}",
-                    compiler.path().display(),
-                    err
+                Err(err) => self.stop(could_not(
+                    "run the C++ compiler `",
+                    compiler.path(),
+                    "`",
+                    &err,
                 )),
             }
         }
@@ -420,40 +421,36 @@ impl Core {
             ));
         }
         for index in 0..self.units.len() {
-            self.build
-                .object(self.out_dir.join(format!("epochsentry_core_{}.o", index)));
+            self.build.object(unit_file(&self.out_dir, index, "o"));
         }
         self.build.compile("epochsentry_core");
     }
 }
 
-/// The core's `.cpp` files in `src`, each a unit of its own; each of its files is also a
-/// reason to build again, said in `watched` for stdout.
+/// The core's `.cpp` files in `src`, each a unit of its own; each of its files (and the
+/// list of its macros) is also a reason to build again, said in `watched` for stdout.
 fn core_sources(src: &Path, watched: &mut String) -> Vec<Unit> {
+    // The directory too, so that a new source file is compiled.
+    watch(watched, src);
     let entries = match fs::read_dir(src) {
         Ok(entries) => entries,
-        Err(err) => fail(format!(
-            "epochsentry could not read {}: {}",
-            src.display(),
-            err
-        )),
+        Err(err) => fail(could_not("read ", src, "", &err)),
     };
     let mut sources = Vec::new();
     for entry in entries {
         let path = match entry {
             Ok(entry) => entry.path(),
-            Err(err) => fail(format!(
-                "epochsentry could not read {}: {}",
-                src.display(),
-                err
-            )),
+            Err(err) => fail(could_not("read ", src, "", &err)),
         };
-        let (cpp, hpp) = match path.extension() {
-            Some(extension) => (extension == "cpp", extension == "hpp"),
+        let (cpp, core_file) = match path.extension() {
+            Some(extension) => (
+                extension == "cpp",
+                extension == "cpp" || extension == "hpp" || extension == "def",
+            ),
             None => (false, false),
         };
-        if cpp || hpp {
-            watched.push_str(&format!("cargo:rerun-if-changed={}\n", path.display()));
+        if core_file {
+            watch(watched, &path);
         }
         if cpp {
             let text = read(&path);
@@ -466,6 +463,10 @@ fn core_sources(src: &Path, watched: &mut String) -> Vec<Unit> {
         }
     }
     sources
+}
+
+fn watch(watched: &mut String, path: &Path) {
+    watched.push_str(&format!("cargo:rerun-if-changed={}\n", path.display()));
 }
 
 /// A translation unit of `#include`s: the bytes of the sources it includes, the measure of
@@ -518,6 +519,11 @@ fn dealt_before(source: &Unit, other: &Unit) -> bool {
         return other.reads_report;
     }
     source.bytes > other.bytes || (source.bytes == other.bytes && source.text < other.text)
+}
+
+/// The file of the unit at `index` in `out_dir`: its source (`cpp`) or its object (`o`).
+fn unit_file(out_dir: &Path, index: usize, extension: &str) -> PathBuf {
+    out_dir.join(format!("epochsentry_core_{}.{}", index, extension))
 }
 
 /// cc's command with the language standard, unless the user's `CXXFLAGS` name one.
