@@ -141,6 +141,8 @@ enum Handed {
 }
 
 impl Handed {
+    /// Inlined into `take`, where every tree that goes back asks it.
+    #[inline(always)]
     fn span(&self) -> Span {
         match self {
             Handed::Group(group, _) => group.span(),
