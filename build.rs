@@ -456,7 +456,7 @@ fn core_sources(src: &Path, watched: &mut String) -> Vec<Unit> {
             let text = read(&path);
             sources.push(Unit {
                 text: format!("#include \"{}\"\n", path.display()),
-                bytes: text.len(),
+                bytes: code_bytes(&text),
                 reads_report: text.contains(REPORT),
                 compile: None,
             });
@@ -465,13 +465,27 @@ fn core_sources(src: &Path, watched: &mut String) -> Vec<Unit> {
     sources
 }
 
+/// The bytes of the lines of `source` that hold code, the measure of what it costs to
+/// compile: a blank line or a comment costs the compiler next to nothing, and the core's
+/// sources differ in how much of them is comment.
+fn code_bytes(source: &str) -> usize {
+    let mut bytes = 0;
+    for line in source.split('\n') {
+        let code = line.trim();
+        if !code.is_empty() && !code.starts_with("//") {
+            bytes += line.len() + 1;
+        }
+    }
+    bytes
+}
+
 fn watch(watched: &mut String, path: &Path) {
     watched.push_str(&format!("cargo:rerun-if-changed={}\n", path.display()));
 }
 
-/// A translation unit of `#include`s: the bytes of the sources it includes, the measure of
-/// what it costs to compile, whether one of them includes the compiler's report, and its
-/// compiler once started.
+/// A translation unit of `#include`s: the bytes of code of the sources it includes, the
+/// measure of what it costs to compile, whether one of them includes the compiler's report,
+/// and its compiler once started.
 struct Unit {
     text: String,
     bytes: usize,
@@ -480,9 +494,9 @@ struct Unit {
 }
 
 /// The sources, each a unit of one, dealt into at most `count` units: the largest first, each
-/// to the unit with the fewest bytes so far. A unit costs the standard headers once and then
-/// about its sources' bytes, and the compile takes as long as its costliest unit, so one large
-/// source may be a unit alone and small ones share. The sources that include the
+/// to the unit with the fewest bytes of code so far. A unit costs the standard headers once
+/// and then about its sources' code, and the compile takes as long as its costliest unit, so
+/// one large source may be a unit alone and small ones share. The sources that include the
 /// compiler's report come last, to the unit that is then the cheapest, which starts after
 /// the others. Equal sizes go by name, so that the units do not depend on the order in
 /// which the directory lists the files.
