@@ -132,12 +132,6 @@ class String {
     text.append(right.view());
     return text;
   }
-  friend bool operator==(const String& left, std::string_view right) {
-    return left.view() == right;
-  }
-  friend bool operator!=(const String& left, std::string_view right) {
-    return left.view() != right;
-  }
 
  private:
   Buffer bytes_;
@@ -181,7 +175,6 @@ class Sequence {
     }
     return true;
   }
-  friend bool operator!=(const Sequence& left, const Sequence& right) { return !(left == right); }
 
   std::size_t size() const { return buffer_.size() / sizeof(T); }
   bool empty() const { return buffer_.size() == 0; }

@@ -40,7 +40,8 @@ TEST(Result, ReadingTheMemberThatIsNotThereIsAnInternalError) {
     (void)error->size();
     ADD_FAILURE() << "read the value of a failed result";
   } catch (const InternalError& raised) {
-    EXPECT_EQ(raised.message, "the value of a result that holds an error was read: expected `,`");
+    EXPECT_EQ(raised.message.view(),
+              "the value of a result that holds an error was read: expected `,`");
   }
   Result<std::string> value = std::string("since");
   EXPECT_THROW(std::move(value).error(), InternalError);
