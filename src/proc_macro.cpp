@@ -4,6 +4,14 @@
 
 namespace epochsentry::proc_macro {
 
+namespace {
+
+// The room a stream built piece by piece starts with: it grows to a few pieces, and grown
+// one by one from nothing, it would move every piece at each step.
+constexpr std::size_t FEW_PIECES = 8;
+
+}  // namespace
+
 void internal_error(std::string_view message) { throw InternalError{String(message)}; }
 
 TokenStream::TokenStream(TokenTree tree) { push(std::move(tree)); }
@@ -15,7 +23,10 @@ TokenStream TokenStream::foreign(Foreign stream) {
 }
 
 TokenStream::TokenStream(Text text) {
-  if (!text.source.empty()) pieces_.emplace_back(text);
+  if (text.source.empty()) return;
+  // Made text begins an output that trees and streams follow.
+  pieces_.reserve(FEW_PIECES);
+  pieces_.emplace_back(text);
 }
 
 namespace {
@@ -75,9 +86,7 @@ void TokenStream::spill() const {
 
 void TokenStream::push(TokenTree tree) {
   spill();
-  // A stream built tree by tree grows to a few trees; grown one by one from nothing, it moves
-  // every tree at each step.
-  if (pieces_.capacity() == 0) pieces_.reserve(8);
+  if (pieces_.capacity() == 0) pieces_.reserve(FEW_PIECES);
   pieces_.emplace_back(std::move(tree));
 }
 
