@@ -7,8 +7,9 @@ namespace epochsentry::proc_macro {
 namespace {
 
 // The room a stream built piece by piece starts with: it grows to a few pieces, and grown
-// one by one from nothing, it would move every piece at each step.
-constexpr std::size_t FEW_PIECES = 8;
+// one by one from nothing, it would move every piece at each step. A function item's top
+// level with `const` inserted is nine pieces or more.
+constexpr std::size_t FEW_PIECES = 16;
 
 }  // namespace
 
