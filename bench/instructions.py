@@ -20,7 +20,8 @@ INVOCATIONS = 1_000
 # What bridge::expand calls that is not bridge.rs: the core behind the C ABI, the callbacks
 # by which the core comes back into bridge.rs, and the core's calls that those make.
 BRIDGE = "epochsentry::bridge::expand"
-CORE = "epochsentry_expand"
+# The call of an invocation, and the one that frees the output it left.
+CORE = ("epochsentry_expand", "epochsentry_release")
 # The calls that hand one tree over each.
 TREES = ("epochsentry_put_group", "epochsentry_put_punct", "epochsentry_put_token")
 CORE_FROM_CALLBACKS = TREES + ("epochsentry_put_text", "epochsentry_put_level_again",
@@ -227,7 +228,7 @@ def split(suite, package: Path, out: Path) -> Split:
     """Compiles the package counting only inside the bridge and splits what it counted."""
     inside = counted_check(suite, package, out,
                            f"--collect-atstart=no --toggle-collect={BRIDGE}")
-    core = inside.called({CORE})[0] - inside.called(set(CALLBACKS))[0] + \
+    core = inside.called(set(CORE))[0] - inside.called(set(CALLBACKS))[0] + \
         inside.called(set(CORE_FROM_CALLBACKS))[0]
     compiler, compiler_calls = inside.into_compiler(macro_object(inside))
     per = float(INVOCATIONS)

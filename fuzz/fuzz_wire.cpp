@@ -1,7 +1,7 @@
 // The bridge's wire format on arbitrary bytes. The reader decodes exactly the buffers that
 // the format allows, and what it decodes encodes back to the same bytes; one byte less or
 // more is rejected. A whole invocation through the C ABI, with the compiler's streams
-// played by the input, delivers once: a failure with a message whenever a malformed stream
+// played by the input, leaves one outcome: a failure with a message whenever a malformed stream
 // was handed over, else an output that is well formed and names only trees, streams and
 // spans the compiler handed over, each tree and unread stream once as itself, after any
 // copies of it.
@@ -186,7 +186,7 @@ class Host {
   Host(std::vector<Bytes> streams, bool prints) : streams_(std::move(streams)), prints_(prints) {}
 
   EpochsentryHost abi() {
-    return {this, &Host::fetch, &Host::deliver, &Host::print, &Host::is_empty};
+    return {this, &Host::fetch, &Host::print, &Host::is_empty};
   }
 
   bool served_malformed = false;
@@ -196,7 +196,6 @@ class Host {
   // Whether every tree and stream came under a handle of its own, as bridge.rs hands them
   // over; only then does each name one thing that can go back once.
   bool unique_handles = true;
-  std::vector<std::pair<std::uint8_t, std::vector<std::uint8_t>>> deliveries;
 
  private:
   static std::uint8_t fetch(void* ctx, std::uint32_t stream, EpochsentryLevels* levels) {
@@ -206,10 +205,6 @@ class Host {
     levels->replace(data_of(bytes), bytes.size());
     if (self.read_streams.insert(stream).second) self.learn(bytes);
     return ffi::OK;
-  }
-
-  static void deliver(void* ctx, std::uint8_t status, const std::uint8_t* data, std::size_t size) {
-    static_cast<Host*>(ctx)->deliveries.push_back({status, {data, data + size}});
   }
 
   static std::uint8_t print(void* ctx, std::uint32_t stream, EpochsentryPrinted* printed) {
@@ -389,12 +384,14 @@ void check_invocation(std::uint8_t macro, std::uint8_t flags, std::vector<Bytes>
                                      : (flags & empty) != 0 ? wire::Emptiness::Empty
                                                             : wire::Emptiness::Full);
   };
-  epochsentry_expand(macro, 0, emptiness(1, 8), 1, emptiness(2, 16), &abi);
-  require(host.deliveries.size() == 1, "an invocation delivers exactly once");
-  const auto& [status, bytes] = host.deliveries[0];
-  const auto seen = [&output = bytes] { return std::string(output.begin(), output.end()); };
+  EpochsentryOutput output;
+  epochsentry_expand(macro, 0, emptiness(1, 8), 1, emptiness(2, 16), &abi, &output);
+  const std::uint8_t status = output.status;
+  const std::vector<std::uint8_t> bytes(output.data, output.data + output.size);
+  epochsentry_release(&output);
+  const auto seen = [&bytes] { return std::string(bytes.begin(), bytes.end()); };
   if (status != ffi::OK) {
-    require(status == ffi::FAILED && !bytes.empty(), "a failure is delivered with a message");
+    require(status == ffi::FAILED && !bytes.empty(), "a failure is left with a message");
     return;
   }
   require(!host.served_malformed, "a malformed stream is never taken for tokens", seen);

@@ -13,9 +13,10 @@
 // of the stream's trees; the stream stays unread, free to go back whole. `is_empty` says
 // whether a stream is empty, for the streams handed over without saying it (wire.hpp's
 // Emptiness), which the core asks only where it needs to know. A fetch, a print or a
-// question that fails is an internal error, never an answer. `deliver` is called exactly once, with
-// OK and the output stream in the output format, or with FAILED and a message saying what
-// went wrong.
+// question that fails is an internal error, never an answer. When the call returns, it has
+// left its outcome in the caller's `EpochsentryOutput`, which the caller reads outside any
+// callback: OK and the output stream in the output format, or FAILED and a message saying
+// what went wrong.
 // Nothing unwinds across this boundary in either direction.
 #pragma once
 
@@ -24,7 +25,7 @@
 
 namespace epochsentry::ffi {
 
-// The statuses of `fetch`, `print` and `deliver`.
+// The statuses of `fetch`, `print` and of an output.
 enum class Status : std::uint8_t { Ok, Failed };
 constexpr std::uint8_t OK = static_cast<std::uint8_t>(Status::Ok);
 constexpr std::uint8_t FAILED = static_cast<std::uint8_t>(Status::Failed);
@@ -41,19 +42,31 @@ struct EpochsentryPrinted;
 struct EpochsentryHost {
   void* ctx;
   std::uint8_t (*fetch)(void* ctx, std::uint32_t stream, EpochsentryLevels* levels);
-  void (*deliver)(void* ctx, std::uint8_t status, const std::uint8_t* data, std::size_t size);
   // Gives `printed` the text of the unread stream `stream` by one `epochsentry_put_printed`.
   std::uint8_t (*print)(void* ctx, std::uint32_t stream, EpochsentryPrinted* printed);
   // Sets `*empty` to 1 if the stream `stream` is empty, else to 0.
   std::uint8_t (*is_empty)(void* ctx, std::uint32_t stream, std::uint8_t* empty);
 };
 
+// What an invocation leaves for its caller: its status and the `size` bytes at `data`. The
+// bytes are the core's until `epochsentry_release`, held by an object of the core's in
+// `storage`, which is why the caller keeps the struct where it was filled in until then.
+struct EpochsentryOutput {
+  std::uint8_t status;
+  const std::uint8_t* data;
+  std::size_t size;
+  void* storage[3];
+};
+
 // Runs the macro with the index `macro` in macros.def's list, from 0 (the value of its
 // `entry::Macro`), on the streams `args` and `item`, each with its Emptiness; `cfg` takes
 // its input as `args` and an empty item. An index past the list's end is an internal error.
+// Whatever happens, `*output` is filled in, and released once by `epochsentry_release`.
 void epochsentry_expand(std::uint8_t macro, std::uint32_t args, std::uint8_t args_empty,
-                        std::uint32_t item, std::uint8_t item_empty,
-                        const EpochsentryHost* host) noexcept;
+                        std::uint32_t item, std::uint8_t item_empty, const EpochsentryHost* host,
+                        EpochsentryOutput* output) noexcept;
+// Frees the bytes of an output that `epochsentry_expand` filled in; they are gone after it.
+void epochsentry_release(EpochsentryOutput* output) noexcept;
 
 // The trees of a fetch, in order, each with its tree handle (not 0), which is also the id
 // of its span. A group's inner stream stays with the host under the handle `stream`; `empty`

@@ -89,13 +89,17 @@ pub fn expand(
         levels: 0,
         names_streams: true,
         fault: None,
-        output: None,
     };
-    host::expand(registered, ARGS, args_empty, ITEM, &mut context);
-    let why = match context.output.take() {
-        Some(Ok(stream)) => return stream,
-        Some(Err(why)) => why,
-        None => String::from("the core delivered no output"),
+    // Filled in by the core, which keeps its bytes until the output is dropped: after the
+    // decoding, or as a panic of it unwinds.
+    let mut output = host::Output::new();
+    host::expand(registered, ARGS, args_empty, ITEM, &mut context, &mut output);
+    let why = match Status::from_u8(output.status()) {
+        Some(Status::Ok) => match context.decode(output.bytes()) {
+            Ok(stream) => return stream,
+            Err(why) => format!("malformed output: {}", why),
+        },
+        Some(Status::Failed) | None => String::from_utf8_lossy(output.bytes()).into_owned(),
     };
     match context.fault {
         Some(fault) => internal_error(&format!("{} ({})", why, fault)),
@@ -121,8 +125,6 @@ struct Context {
     names_streams: bool,
     /// Why a fetch failed, for the message of the failure it causes.
     fault: Option<String>,
-    /// What `deliver` made of the core's output, or why it could not.
-    output: Option<Result<TokenStream, String>>,
 }
 
 /// A tree handed over, by kind, until it goes back; then its span, kept for the tokens made
@@ -271,17 +273,6 @@ impl Context {
             *stream = Stream::unread(group.stream());
         }
         Some(stream)
-    }
-
-    /// What `deliver` of the core hands over: the output, or why there is none.
-    fn deliver(&mut self, status: u8, bytes: &[u8]) {
-        self.output = Some(match Status::from_u8(status) {
-            Some(Status::Ok) => match self.decode(bytes) {
-                Ok(stream) => Ok(stream),
-                Err(why) => Err(format!("malformed output: {}", why)),
-            },
-            Some(Status::Failed) | None => Err(String::from_utf8_lossy(bytes).into_owned()),
-        });
     }
 
     /// A stream read before is not read again: it is handed over as the level it was, and
@@ -458,7 +449,7 @@ impl Context {
                 return Ok(None);
             }
             // `Ident::new` and `Punct::new` refuse what the compiler cannot make, which
-            // the core never writes; their panic is caught and reported by `deliver`.
+            // the core never writes; their panic ends the invocation as the macro's.
             OutputTag::Ident => {
                 let text = reader.text();
                 let span = reader.u32();
@@ -780,8 +771,8 @@ fn delimiter_from_code(code: u8) -> Result<Delimiter, String> {
     }
 }
 
-/// The C ABI of `src/abi.hpp`: the one call into the core, and the callbacks by which the
-/// core fetches a stream and delivers its output. All of the bridge's unsafe code is here.
+/// The C ABI of `src/abi.hpp`: the one call into the core, the callbacks by which the core
+/// fetches a stream, and the output it leaves. All of the bridge's unsafe code is here.
 mod host {
     use super::{wire, Context, Emptiness, InputTag, Status};
     use std::ffi::c_void;
@@ -794,7 +785,6 @@ mod host {
     struct Host {
         ctx: *mut c_void,
         fetch: unsafe extern "C" fn(*mut c_void, u32, *mut c_void) -> u8,
-        deliver: unsafe extern "C" fn(*mut c_void, u8, *const u8, usize),
         print: unsafe extern "C" fn(*mut c_void, u32, *mut c_void) -> u8,
         is_empty: unsafe extern "C" fn(*mut c_void, u32, *mut u8) -> u8,
     }
@@ -807,7 +797,9 @@ mod host {
             item: u32,
             item_empty: u8,
             host: *const Host,
+            output: *mut Left,
         );
+        fn epochsentry_release(output: *mut Left);
         fn epochsentry_put_group(
             levels: *mut c_void,
             handle: u32,
@@ -894,20 +886,75 @@ mod host {
         }
     }
 
+    /// `EpochsentryOutput` of `src/abi.hpp`.
+    #[repr(C)]
+    struct Left {
+        status: u8,
+        data: *const u8,
+        size: usize,
+        storage: [*mut c_void; 3],
+    }
+
+    /// What the core left, its bytes the core's until the output is dropped. It is never
+    /// moved once the core has filled it in, which the core's object in `storage` needs:
+    /// `expand` takes it by reference, and nothing else takes it at all.
+    pub struct Output {
+        left: Left,
+        /// Whether the core filled it in, and so has bytes to release.
+        filled: bool,
+    }
+
+    impl Output {
+        pub fn new() -> Output {
+            let left = Left {
+                status: Status::Failed as u8,
+                data: std::ptr::null(),
+                size: 0,
+                storage: [std::ptr::null_mut(); 3],
+            };
+            Output {
+                left,
+                filled: false,
+            }
+        }
+
+        pub fn status(&self) -> u8 {
+            self.left.status
+        }
+
+        pub fn bytes(&self) -> &[u8] {
+            if self.left.size == 0 {
+                return &[];
+            }
+            // SAFETY: the core left `size` bytes at `data`, which stay until `drop`.
+            unsafe { slice::from_raw_parts(self.left.data, self.left.size) }
+        }
+    }
+
+    impl Drop for Output {
+        fn drop(&mut self) {
+            if self.filled {
+                // SAFETY: the core filled this output in, where it still is, and it is
+                // released once; the call is `noexcept`.
+                unsafe { epochsentry_release(&mut self.left) }
+            }
+        }
+    }
+
     /// Runs the macro `registered` on the streams with the handles `args`, its emptiness
-    /// `args_empty`, and `item`, whose emptiness is not said; `context` has them and takes
-    /// the output.
+    /// `args_empty`, and `item`, whose emptiness is not said; `context` has them, and
+    /// `output` takes what the core leaves.
     pub fn expand(
         registered: u8,
         args: u32,
         args_empty: Emptiness,
         item: u32,
         context: &mut Context,
+        output: &mut Output,
     ) {
         let host = Host {
             ctx: context as *mut Context as *mut c_void,
             fetch,
-            deliver,
             print,
             is_empty,
         };
@@ -915,8 +962,13 @@ mod host {
         // SAFETY: `host` and the context it points to outlive the call, and the core calls
         // back through them only during the call, on this thread, never two callbacks at
         // once. The function is `noexcept` and catches everything inside it, so nothing
-        // unwinds out of it; it checks `registered` itself.
-        unsafe { epochsentry_expand(registered, args, args_empty as u8, item, unknown, &host) };
+        // unwinds out of it; it checks `registered` itself, and fills `output` in whatever
+        // happens.
+        unsafe {
+            let left = &mut output.left;
+            epochsentry_expand(registered, args, args_empty as u8, item, unknown, &host, left)
+        };
+        output.filled = true;
     }
 
     /// The context a callback was given. Safe to call only with the `ctx` of the `Host` that
@@ -974,22 +1026,6 @@ mod host {
         status(answer.is_some())
     }
 
-    /// Builds the output from the core's buffer while it is valid, so that it is not
-    /// copied.
-    unsafe extern "C" fn deliver(ctx: *mut c_void, status: u8, data: *const u8, size: usize) {
-        // SAFETY: the core passes back the `ctx` of the host, during `expand`'s call.
-        let context = unsafe { context(ctx) };
-        let bytes = if size == 0 {
-            &[][..]
-        } else {
-            // SAFETY: `data` points to `size` bytes of the core that live through this call.
-            unsafe { slice::from_raw_parts(data, size) }
-        };
-        if let Some(why) = caught(context, &mut |context| context.deliver(status, bytes)) {
-            context.output = Some(Err(why));
-        }
-    }
-
     fn status(done: bool) -> u8 {
         if done {
             Status::Ok as u8
@@ -1002,7 +1038,7 @@ mod host {
     /// panic unwinds into the core. Every callback goes through this one function, the call
     /// as a trait object, so that the unwinding machinery is built once for the crate. A
     /// fetch, print or emptiness question keeps the panic as the fault of the failure it
-    /// reports; a delivery, as why there is no output.
+    /// reports.
     fn caught(context: &mut Context, call: &mut dyn FnMut(&mut Context)) -> Option<String> {
         match panic::catch_unwind(AssertUnwindSafe(|| call(&mut *context))) {
             Ok(()) => None,

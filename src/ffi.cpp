@@ -62,9 +62,33 @@ TokenStream input(const HostSource& source, std::uint32_t handle, std::uint8_t e
   return TokenStream::foreign(wire::foreign(source, handle, static_cast<wire::Emptiness>(empty)));
 }
 
-void fail(const EpochsentryHost& host, std::string_view message) {
-  host.deliver(host.ctx, FAILED, reinterpret_cast<const std::uint8_t*>(message.data()),
-               message.size());
+// The outcome's bytes stay in the output's storage, which is the caller's, so that leaving
+// them takes no allocation beyond the bytes'.
+static_assert(sizeof(wire::Writer) <= sizeof(EpochsentryOutput::storage) &&
+              alignof(wire::Writer) <= alignof(void*));
+
+void leave(EpochsentryOutput& output, std::uint8_t status, wire::Writer&& bytes) noexcept {
+  const auto* kept = new (output.storage) wire::Writer(std::move(bytes));
+  output.status = status;
+  output.data = kept->data();
+  output.size = kept->size();
+}
+
+// A failure whose message is the core's own text, which lives as long as the library.
+void fail_with_text(EpochsentryOutput& output, std::string_view message) noexcept {
+  leave(output, FAILED, wire::Writer());
+  output.data = reinterpret_cast<const std::uint8_t*>(message.data());
+  output.size = message.size();
+}
+
+void fail(EpochsentryOutput& output, std::string_view message) noexcept {
+  try {
+    wire::Writer bytes;
+    bytes.bytes(message);
+    leave(output, FAILED, std::move(bytes));
+  } catch (...) {
+    fail_with_text(output, "out of memory");
+  }
 }
 
 wire::Writer expand_to_wire(const EpochsentryHost& host, const Invocation& call, Expand expand) {
@@ -80,22 +104,23 @@ wire::Writer expand_to_wire(const EpochsentryHost& host, const Invocation& call,
 
 }  // namespace
 
-void run(const EpochsentryHost& host, const Invocation& invocation, Expand expand) noexcept {
-  // No handler allocates: a handler that threw would end the compiler, and `bad_alloc`
-  // means memory has just run out.
+void run(const EpochsentryHost& host, const Invocation& invocation, Expand expand,
+         EpochsentryOutput& output) noexcept {
+  // A handler that threw would end the compiler: `fail` copies the message, and falls back
+  // on a text of its own where that copy runs out of memory, as `bad_alloc` says memory
+  // just has.
   try {
-    const wire::Writer output = expand_to_wire(host, invocation, expand);
-    host.deliver(host.ctx, OK, output.data(), output.size());
+    leave(output, OK, expand_to_wire(host, invocation, expand));
   } catch (const proc_macro::InternalError& error) {
-    fail(host, error.message);
+    fail(output, error.message);
   } catch (const std::bad_alloc&) {
-    fail(host, "out of memory");
+    fail_with_text(output, "out of memory");
   } catch (const std::exception& error) {
     char message[256];
     std::snprintf(message, sizeof message, "unexpected exception: %s", error.what());
-    fail(host, message);
+    fail(output, message);
   } catch (...) {
-    fail(host, "unexpected exception of unknown type");
+    fail_with_text(output, "unexpected exception of unknown type");
   }
 }
 
@@ -279,7 +304,12 @@ extern "C" void epochsentry_put_printed(EpochsentryPrinted* printed, const char*
 
 extern "C" void epochsentry_expand(std::uint8_t macro, std::uint32_t args, std::uint8_t args_empty,
                                    std::uint32_t item, std::uint8_t item_empty,
-                                   const EpochsentryHost* host) noexcept {
+                                   const EpochsentryHost* host,
+                                   EpochsentryOutput* output) noexcept {
   epochsentry::ffi::run(*host, {macro, args, args_empty, item, item_empty},
-                        epochsentry::entry::expand);
+                        epochsentry::entry::expand, *output);
+}
+
+extern "C" void epochsentry_release(EpochsentryOutput* output) noexcept {
+  std::launder(reinterpret_cast<epochsentry::wire::Writer*>(output->storage))->~Writer();
 }

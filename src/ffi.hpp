@@ -1,5 +1,5 @@
 // The core's side of the C ABI of abi.hpp: the invocation it describes, the host's streams
-// as the core's token source, and the run that delivers whatever happens.
+// as the core's token source, and the run that leaves whatever happens for the host.
 #pragma once
 
 #include <cstdint>
@@ -114,8 +114,9 @@ class HostSource final : public proc_macro::Source {
 using Expand = proc_macro::TokenStream (*)(entry::Macro, proc_macro::TokenStream,
                                            proc_macro::TokenStream);
 
-// Runs one invocation through `expand` and delivers its outcome, whatever it is.
+// Runs one invocation through `expand` and leaves its outcome, whatever it is, in `output`.
 // `epochsentry_expand` is this with `entry::expand`.
-void run(const EpochsentryHost& host, const Invocation& invocation, Expand expand) noexcept;
+void run(const EpochsentryHost& host, const Invocation& invocation, Expand expand,
+         EpochsentryOutput& output) noexcept;
 
 }  // namespace epochsentry::ffi

@@ -28,8 +28,7 @@ std::optional<Span> resolve(const std::vector<TokenTree>& trees, Span id) {
 }  // namespace
 
 FakeCompiler::FakeCompiler()
-    : host_{this, &FakeCompiler::fetch, &FakeCompiler::deliver, &FakeCompiler::print,
-            &FakeCompiler::is_empty} {}
+    : host_{this, &FakeCompiler::fetch, &FakeCompiler::print, &FakeCompiler::is_empty} {}
 
 std::uint32_t FakeCompiler::input(TokenStream stream) {
   streams_.push_back(std::move(stream));
@@ -88,9 +87,10 @@ std::uint8_t FakeCompiler::fetch(void* ctx, std::uint32_t stream, EpochsentryLev
   return ffi::OK;
 }
 
-void FakeCompiler::deliver(void* ctx, std::uint8_t status, const std::uint8_t* data,
-                           std::size_t size) {
-  static_cast<FakeCompiler*>(ctx)->deliveries_.push_back({status, {data, data + size}});
+Delivery take(EpochsentryOutput& output) {
+  Delivery delivery{output.status, {output.data, output.data + output.size}};
+  epochsentry_release(&output);
+  return delivery;
 }
 
 // As bridge.rs, which no longer holds a stream once it has handed its trees over.

@@ -26,12 +26,17 @@ struct Output {
   bool names_streams = false;
 };
 
+// What an invocation left, copied.
 struct Delivery {
   std::uint8_t status;
   std::vector<std::uint8_t> bytes;
 
   std::string text() const { return std::string(bytes.begin(), bytes.end()); }
 };
+
+// Copies what the core left in `output`, then releases it, as bridge.rs does once it has
+// decoded it.
+Delivery take(EpochsentryOutput& output);
 
 class FakeCompiler {
  public:
@@ -65,7 +70,6 @@ class FakeCompiler {
   const std::vector<std::uint32_t>& prints() const { return prints_; }
   // The streams whose emptiness the core asked, in order.
   const std::vector<std::uint32_t>& questions() const { return questions_; }
-  const std::vector<Delivery>& deliveries() const { return deliveries_; }
 
   // The compiler's tokens an output encoding stands for; nothing when it is malformed,
   // which includes naming a tree or a stream as itself a second time or as a copy after
@@ -79,7 +83,6 @@ class FakeCompiler {
  private:
   void hand_over(std::uint32_t handle, EpochsentryLevels& levels);
   static std::uint8_t fetch(void* ctx, std::uint32_t stream, EpochsentryLevels* levels);
-  static void deliver(void* ctx, std::uint8_t status, const std::uint8_t* data, std::size_t size);
   static std::uint8_t print(void* ctx, std::uint32_t stream, EpochsentryPrinted* printed);
   static std::uint8_t is_empty(void* ctx, std::uint32_t stream, std::uint8_t* empty);
 
@@ -89,7 +92,6 @@ class FakeCompiler {
   std::vector<std::uint32_t> prints_;
   std::vector<std::uint32_t> questions_;
   std::deque<std::string> texts_;  // of decoded outputs, which their streams read
-  std::vector<Delivery> deliveries_;
   bool fail_ = false;
   std::optional<std::vector<std::uint8_t>> corrupt_;
   bool fail_prints_ = false;

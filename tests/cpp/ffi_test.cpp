@@ -1,4 +1,4 @@
-// The C ABI: one delivery per invocation, the output on success, and a failure with its
+// The C ABI: one outcome left per invocation, the output on success, and a failure with its
 // message, never an exception, whatever goes wrong inside the core.
 #include "ffi.hpp"
 
@@ -37,11 +37,11 @@ struct Call {
                   compiler.input(item_stream), item_stream.is_empty()};
   }
 
-  // The one delivery `expand` led to.
+  // What `expand` led to.
   fake::Delivery run(ffi::Expand expand) {
-    ffi::run(compiler.host(), invocation, expand);
-    EXPECT_EQ(compiler.deliveries().size(), 1u);
-    return compiler.deliveries().back();
+    EpochsentryOutput output;
+    ffi::run(compiler.host(), invocation, expand, output);
+    return fake::take(output);
   }
 };
 
@@ -265,11 +265,13 @@ TEST(Ffi, EveryFailureInsideTheCoreIsDeliveredWithItsMessage) {
 // Through the exported function and the macros themselves.
 TEST(Ffi, TheExportedEntryRunsTheMacrosAndReportsFailures) {
   Call call("any(stable, beta, nightly)", "");
+  EpochsentryOutput output;
   epochsentry_expand(index(Macro::Cfg), call.invocation.args, call.invocation.args_empty,
-                     call.invocation.item, call.invocation.item_empty, &call.compiler.host());
-  ASSERT_EQ(call.compiler.deliveries().size(), 1u);
-  ASSERT_EQ(call.compiler.deliveries()[0].status, ffi::OK);
-  const std::optional<fake::Output> out = call.compiler.decode(call.compiler.deliveries()[0].bytes);
+                     call.invocation.item, call.invocation.item_empty, &call.compiler.host(),
+                     &output);
+  const fake::Delivery delivery = fake::take(output);
+  ASSERT_EQ(delivery.status, ffi::OK);
+  const std::optional<fake::Output> out = call.compiler.decode(delivery.bytes);
   ASSERT_TRUE(out);
   EXPECT_EQ(out->items, "ident");
   EXPECT_EQ(text::print(out->stream), "true");
@@ -284,10 +286,11 @@ TEST(Ffi, TheExportedEntryRunsTheMacrosAndReportsFailures) {
   for (const auto& [macro, message] : failures) {
     Call failing("stable", "");
     failing.compiler.fail_fetches();
-    epochsentry_expand(macro, 0, 0, 1, 1, &failing.compiler.host());
-    ASSERT_EQ(failing.compiler.deliveries().size(), 1u) << message;
-    EXPECT_EQ(failing.compiler.deliveries()[0].status, ffi::FAILED);
-    EXPECT_EQ(failing.compiler.deliveries()[0].text(), message);
+    EpochsentryOutput output;
+    epochsentry_expand(macro, 0, 0, 1, 1, &failing.compiler.host(), &output);
+    const fake::Delivery delivery = fake::take(output);
+    EXPECT_EQ(delivery.status, ffi::FAILED) << message;
+    EXPECT_EQ(delivery.text(), message);
   }
 }
 

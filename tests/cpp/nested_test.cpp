@@ -208,10 +208,14 @@ struct Host {
     const ffi::Invocation invocation{static_cast<std::uint8_t>(entry::Macro::Since),
                                      compiler.input(TokenStream()), true, compiler.input(stream),
                                      stream.is_empty()};
-    ffi::run(compiler.host(), invocation, [](entry::Macro, TokenStream args, TokenStream item) {
-      return nested::expand(std::move(args), std::move(item));
-    });
-    std::optional<fake::Output> out = compiler.decode(compiler.deliveries().back().bytes);
+    EpochsentryOutput output;
+    ffi::run(
+        compiler.host(), invocation,
+        [](entry::Macro, TokenStream args, TokenStream item) {
+          return nested::expand(std::move(args), std::move(item));
+        },
+        output);
+    std::optional<fake::Output> out = compiler.decode(fake::take(output).bytes);
     EXPECT_TRUE(out);
     return out ? std::move(*out) : fake::Output{};
   }

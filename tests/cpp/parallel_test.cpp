@@ -79,10 +79,10 @@ std::string expand_through_abi(const Call& call) {
   fake::FakeCompiler compiler;
   const std::uint32_t args = compiler.input(call.input.args);
   const std::uint32_t item = compiler.input(call.input.item);
+  EpochsentryOutput output;
   epochsentry_expand(static_cast<std::uint8_t>(call.macro), args, call.input.args.is_empty(), item,
-                     call.input.item.is_empty(), &compiler.host());
-  if (compiler.deliveries().size() != 1) return "not delivered once";
-  const fake::Delivery& delivery = compiler.deliveries().front();
+                     call.input.item.is_empty(), &compiler.host(), &output);
+  const fake::Delivery delivery = fake::take(output);
   if (delivery.status != ffi::OK) return "failed: " + delivery.text();
   const std::optional<fake::Output> out = compiler.decode(delivery.bytes);
   return out ? text::print(out->stream) + " @ " + out->items : "malformed output";
