@@ -92,8 +92,15 @@ pub fn expand(
     };
     // Filled in by the core, which keeps its bytes until the output is dropped: after the
     // decoding, or as a panic of it unwinds.
-    let mut output = host::Output::new();
-    host::expand(registered, ARGS, args_empty, ITEM, &mut context, &mut output);
+    let mut output = host::Output::UNFILLED;
+    host::expand(
+        registered,
+        ARGS,
+        args_empty,
+        ITEM,
+        &mut context,
+        &mut output,
+    );
     let why = match Status::from_u8(output.status()) {
         Some(Status::Ok) => match context.decode(output.bytes()) {
             Ok(stream) => return stream,
@@ -778,7 +785,7 @@ mod host {
     use std::ffi::c_void;
     use std::fmt;
     use std::panic::{self, AssertUnwindSafe};
-    use std::slice;
+    use std::{ptr, slice};
 
     /// `EpochsentryHost` of `src/abi.hpp`.
     #[repr(C)]
@@ -905,23 +912,24 @@ mod host {
     }
 
     impl Output {
-        pub fn new() -> Output {
-            let left = Left {
+        /// Built where the constant is used, without a call: unoptimised, even
+        /// `ptr::null` is one.
+        pub const UNFILLED: Output = Output {
+            left: Left {
                 status: Status::Failed as u8,
-                data: std::ptr::null(),
+                data: ptr::null(),
                 size: 0,
-                storage: [std::ptr::null_mut(); 3],
-            };
-            Output {
-                left,
-                filled: false,
-            }
-        }
+                storage: [ptr::null_mut(); 3],
+            },
+            filled: false,
+        };
 
+        #[inline(always)]
         pub fn status(&self) -> u8 {
             self.left.status
         }
 
+        #[inline(always)]
         pub fn bytes(&self) -> &[u8] {
             if self.left.size == 0 {
                 return &[];
@@ -966,7 +974,15 @@ mod host {
         // happens.
         unsafe {
             let left = &mut output.left;
-            epochsentry_expand(registered, args, args_empty as u8, item, unknown, &host, left)
+            epochsentry_expand(
+                registered,
+                args,
+                args_empty as u8,
+                item,
+                unknown,
+                &host,
+                left,
+            )
         };
         output.filled = true;
     }
