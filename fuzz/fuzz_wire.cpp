@@ -185,9 +185,7 @@ class Host {
  public:
   Host(std::vector<Bytes> streams, bool prints) : streams_(std::move(streams)), prints_(prints) {}
 
-  EpochsentryHost abi() {
-    return {this, &Host::fetch, &Host::print, &Host::is_empty};
-  }
+  EpochsentryHost abi() { return {this, &Host::fetch, &Host::print, &Host::is_empty}; }
 
   bool served_malformed = false;
   std::set<std::uint32_t> trees;
