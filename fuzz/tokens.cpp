@@ -94,7 +94,7 @@ Trees dissolved(const TokenStream& stream) {
 
 TokenStream stream(const Trees& trees) {
   TokenStream out;
-  for (const TokenTree& tree : trees) out.push(tree);
+  for (const TokenTree& tree : trees) out.push(TokenTree(tree));
   return out;
 }
 

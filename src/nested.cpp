@@ -72,7 +72,7 @@ std::optional<Sequence<TokenTree>> dissolved(const Sequence<TokenTree>& trees) {
   for (const TokenTree& tree : trees) invisible = invisible || tree.is_invisible_group();
   if (!invisible) return std::nullopt;
   TokenStream stream;
-  for (const TokenTree& tree : trees) stream.push(tree);
+  for (const TokenTree& tree : trees) stream.push(TokenTree(tree));
   Cursor cursor(std::move(stream));
   Sequence<TokenTree> flat;
   while (std::optional<TokenTree> tree = cursor.next()) flat.push_back(std::move(*tree));

@@ -85,7 +85,7 @@ void TokenStream::spill() const {
   whole_.source = nullptr;
 }
 
-void TokenStream::push(TokenTree tree) {
+void TokenStream::push(TokenTree&& tree) {
   spill();
   if (pieces_.capacity() == 0) pieces_.reserve(FEW_PIECES);
   pieces_.emplace_back(std::move(tree));

@@ -120,7 +120,7 @@ class TokenStream {
   // the stream may still go back unread. Nothing for a stream with trees or text made here,
   // or whose source does not print.
   std::optional<String> to_string() const;
-  void push(TokenTree tree);
+  void push(TokenTree&& tree);
   void extend(TokenStream other);
   // Appends every tree that `next()` of the source yields until it returns nothing.
   template <typename Cursor>

@@ -382,7 +382,7 @@ TEST_F(ExprParse, EveryShortTokenStreamGivesATreeOrAnError) {
     picks.assign(length, 0);
     for (bool more = true; more;) {
       TokenStream stream;
-      for (std::size_t pick : picks) stream.push(alphabet[pick]);
+      for (std::size_t pick : picks) stream.push(TokenTree(alphabet[pick]));
       Cursor cursor(std::move(stream));
       Result<Expr> result = expr::parse(cursor);
       if (result) {

@@ -161,7 +161,7 @@ class Decoder {
       case OutputTag::OriginalTree: {
         const std::optional<std::uint32_t> handle = in.u32();
         if (!handle || *handle == 0 || !first_use(trees_used_, *handle - 1)) return std::nullopt;
-        into.push(trees_[*handle - 1]);
+        into.push(TokenTree(trees_[*handle - 1]));
         return "tree:" + std::to_string(*handle);
       }
       case OutputTag::OriginalTrees: {
@@ -171,7 +171,7 @@ class Decoder {
         for (std::uint32_t i = 0; i < *count; ++i) {
           const std::size_t index = std::size_t{*first} - 1 + i;
           if (!first_use(trees_used_, index)) return std::nullopt;
-          into.push(trees_[index]);
+          into.push(TokenTree(trees_[index]));
         }
         return "trees:" + std::to_string(*first) + "-" + std::to_string(*first + *count - 1);
       }
@@ -187,7 +187,7 @@ class Decoder {
         if (!handle || *handle == 0 || !copy(trees_used_, trees_copied_, *handle - 1)) {
           return std::nullopt;
         }
-        into.push(trees_[*handle - 1]);
+        into.push(TokenTree(trees_[*handle - 1]));
         return "tree-copy:" + std::to_string(*handle);
       }
       case OutputTag::CopiedStream: {

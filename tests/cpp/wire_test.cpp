@@ -177,7 +177,8 @@ TEST(Wire, TreesSentBackInTheirOrderGoAsOneRun) {
         top_level(bridge.hand_over(text::lex_ok("a b c d").stream));
     TokenStream output;
     for (const int index : c.picked) {
-      output.push(index < 0 ? TokenTree(Ident("made", Span::call_site())) : trees[index]);
+      output.push(index < 0 ? TokenTree(Ident("made", Span::call_site()))
+                            : TokenTree(trees[index]));
     }
     EXPECT_EQ(bridge.back(output).items, c.items);
   }
@@ -208,7 +209,7 @@ TEST(Wire, TreesAndStreamsNamedAgainGoBackAsCopiesThenAsThemselves) {
       if (index == 4) {
         output.extend(trees[3].group()->stream());
       } else {
-        output.push(trees[index]);
+        output.push(TokenTree(trees[index]));
       }
     }
     const fake::Output out = bridge.back(output);
@@ -240,7 +241,7 @@ TEST(Wire, ARepeatIsFoundAmongManyHandles) {
     const std::vector<TokenTree> trees = top_level(bridge.hand_over(text::lex_ok(source).stream));
     TokenStream output;
     for (const auto& [begin, end] : c.ranges) {
-      for (int i = begin; i < end; ++i) output.push(trees[i]);
+      for (int i = begin; i < end; ++i) output.push(TokenTree(trees[i]));
     }
     const std::string items = bridge.back(output).items;
     EXPECT_EQ(items.rfind(c.starts, 0), 0u) << items;
@@ -261,7 +262,7 @@ TEST(Wire, NewTokensAreBuiltWithTheSpansTheyWereGiven) {
   TokenStream path(Ident("a", Span::call_site()));
   path.push(Punct(':', Spacing::Joint));
   path.push(Punct(':', Spacing::Alone));
-  path.push(trees[1]);
+  path.push(TokenTree(trees[1]));
   Literal string = Literal::string("q\"\\\n\tz");
   string.set_span(trees[1].span());
   path.push(std::move(string));
