@@ -26,9 +26,8 @@ CORE = ("epochsentry_expand", "epochsentry_release")
 TREES = ("epochsentry_put_group", "epochsentry_put_punct", "epochsentry_put_token")
 CORE_FROM_CALLBACKS = TREES + ("epochsentry_put_text", "epochsentry_put_level_again",
                                "epochsentry_put_printed")
-CALLBACKS = ("epochsentry::bridge::fetch", "epochsentry::bridge::deliver",
-             "epochsentry::bridge::host::fetch", "epochsentry::bridge::host::deliver",
-             "epochsentry::bridge::host::print")
+CALLBACKS = ("epochsentry::bridge::host::fetch", "epochsentry::bridge::host::print",
+             "epochsentry::bridge::host::is_empty")
 
 WRAPPER = """\
 #!/bin/sh
