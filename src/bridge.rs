@@ -555,7 +555,7 @@ impl Context {
             Stream::Unread(stream) => Ok(ManuallyDrop::into_inner(stream)),
             taken => {
                 *slot = taken;
-                Err(format!("stream {} was read or sent back already", handle))
+                Err(stream_gone(handle))
             }
         }
     }
@@ -564,7 +564,7 @@ impl Context {
     fn copy_unread(&mut self, handle: u32) -> Result<TokenStream, String> {
         match self.stream(handle) {
             Some(Stream::Unread(stream)) => Ok(TokenStream::clone(stream)),
-            Some(_) => Err(format!("stream {} was read or sent back already", handle)),
+            Some(_) => Err(stream_gone(handle)),
             None => Err(no_handle("stream", handle)),
         }
     }
@@ -752,6 +752,11 @@ impl<'a> Reader<'a> {
 /// through here, since each shape of `format!` is code of its own.
 fn no_handle(what: &str, handle: u32) -> String {
     format!("no {} has the handle {}", what, handle)
+}
+
+/// The message for a stream named again after it was read or went back whole.
+fn stream_gone(handle: u32) -> String {
+    format!("stream {} was read or sent back already", handle)
 }
 
 /// The message for a byte that is no value of its wire enum.
