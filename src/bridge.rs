@@ -220,15 +220,55 @@ impl Stream {
 
 impl Context {
     /// Hands the top-level trees of stream `handle` to the core's `levels`, or says why it
-    /// cannot, keeping the reason for the failure it causes.
+    /// cannot, keeping the reason for the failure it causes. A stream read before is not
+    /// read again: it is handed over as the level it was, and its trees keep their handles.
+    /// The stream is looked up once, and marked read as it is taken; an empty one is looked
+    /// up again to say so.
     fn fetch(&mut self, handle: u32, levels: &mut host::Levels) -> bool {
-        match self.hand_over(handle, levels) {
-            Ok(()) => true,
-            Err(why) => {
-                self.fault = Some(why);
-                false
+        let level = self.levels;
+        let slot = match self.stream(handle) {
+            Some(slot) => slot,
+            None => return self.failed(no_handle("stream", handle)),
+        };
+        let read = Stream::Read {
+            level,
+            empty: false,
+        };
+        let stream = match mem::replace(slot, read) {
+            Stream::Unread(stream) => ManuallyDrop::into_inner(stream),
+            Stream::Read { level, empty } => {
+                *slot = Stream::Read { level, empty };
+                levels.again(level);
+                return true;
+            }
+            gone => {
+                *slot = gone;
+                return self.failed(stream_gone(handle));
+            }
+        };
+        let first = self.trees.len();
+        // The handle of the tree handed over last, which is how many trees were.
+        let mut last = first;
+        for tree in stream {
+            last += 1;
+            if last > MAX_TREES {
+                return self.failed(String::from("more than the wire can count"));
+            }
+            self.hand_over_tree(last as u32, tree, levels);
+        }
+        if last == first {
+            if let Some(slot) = self.stream(handle) {
+                *slot = Stream::Read { level, empty: true };
             }
         }
+        self.levels += 1;
+        true
+    }
+
+    /// Keeps why a callback failed, for the message of the failure it causes.
+    fn failed(&mut self, why: String) -> bool {
+        self.fault = Some(why);
+        false
     }
 
     /// The text the compiler prints for the unread stream `handle`, which stays unread, or
@@ -280,37 +320,6 @@ impl Context {
             *stream = Stream::unread(group.stream());
         }
         Some(stream)
-    }
-
-    /// A stream read before is not read again: it is handed over as the level it was, and
-    /// its trees keep their handles.
-    fn hand_over(&mut self, handle: u32, levels: &mut host::Levels) -> Result<(), String> {
-        if let Some(&mut Stream::Read { level, .. }) = self.stream(handle) {
-            levels.again(level);
-            return Ok(());
-        }
-        let stream = self.take_unread(handle)?;
-        let trees = stream.into_iter();
-        self.trees.reserve(trees.size_hint().0);
-        let first = self.trees.len();
-        // The handle of the tree handed over last, which is how many trees were.
-        let mut last = first;
-        for tree in trees {
-            last += 1;
-            if last > MAX_TREES {
-                return Err(String::from("more than the wire can count"));
-            }
-            self.hand_over_tree(last as u32, tree, levels);
-        }
-        let read = Stream::Read {
-            level: self.levels,
-            empty: last == first,
-        };
-        if let Some(slot) = self.stream(handle) {
-            *slot = read;
-        }
-        self.levels += 1;
-        Ok(())
     }
 
     /// Hands over one tree as `handle`, at most `MAX_TREES`, so that a group's stream
@@ -994,6 +1003,7 @@ mod host {
 
     /// The context a callback was given. Safe to call only with the `ctx` of the `Host` that
     /// `expand` made, while its call runs.
+    #[inline(always)]
     unsafe fn context<'a>(ctx: *mut c_void) -> &'a mut Context {
         // SAFETY: `ctx` is the `&mut Context` that `expand` borrowed for the call; `expand`
         // does not touch it until the call returns, and callbacks never overlap, so this is
