@@ -725,7 +725,8 @@ impl<'a> Reader<'a> {
         self.bytes[self.pos - 1]
     }
 
-    #[inline(always)]
+    /// Called, not inlined, at each of the many fields that read one: a few instructions
+    /// more a field, where a copy at each made the decoder a fifth of the crate's code.
     fn u32(&mut self) -> u32 {
         if !self.has(4) {
             return 0;
