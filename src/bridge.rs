@@ -13,6 +13,7 @@
 //! site come as source text, one parse.
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
+use std::fmt;
 use std::mem::{self, ManuallyDrop};
 use std::str::FromStr;
 
@@ -104,18 +105,18 @@ pub fn expand(
     let why = match Status::from_u8(output.status()) {
         Some(Status::Ok) => match context.decode(output.bytes()) {
             Ok(stream) => return stream,
-            Err(why) => format!("malformed output: {}", why),
+            Err(why) => message("malformed output: ", &why, ""),
         },
         Some(Status::Failed) | None => String::from_utf8_lossy(output.bytes()).into_owned(),
     };
     match context.fault {
-        Some(fault) => internal_error(&format!("{} ({})", why, fault)),
+        Some(fault) => internal_error(&message(&why, &message(" (", &fault, ")"), "")),
         None => internal_error(&why),
     }
 }
 
-fn internal_error(message: &str) -> ! {
-    panic!("epochsentry: internal error: {}", message)
+fn internal_error(why: &str) -> ! {
+    panic!("epochsentry: internal error: {}", why)
 }
 
 /// What one invocation has handed to the core, on the stack of that invocation.
@@ -449,7 +450,7 @@ impl Context {
                 checked!(reader);
                 match TokenStream::from_str(text) {
                     Ok(stream) => current.splice(trees, stream),
-                    Err(_) => return Err(format!("the text `{}` does not lex", text)),
+                    Err(_) => return Err(message("the text `", &text, "` does not lex")),
                 }
                 return Ok(None);
             }
@@ -537,10 +538,8 @@ impl Context {
         let start = (first as usize).wrapping_sub(1);
         let end = start.saturating_add(count as usize);
         if first == 0 || count < 2 || end > self.trees.len() {
-            return Err(format!(
-                "no {} trees from the handle {} to send back",
-                count, first
-            ));
+            let what = message("no ", &count, " trees from the handle ");
+            return Err(message(&what, &first, " to send back"));
         }
         trees.reserve(count as usize);
         let names_streams = self.names_streams;
@@ -584,7 +583,7 @@ impl Context {
         }
         match self.trees.get(id as usize - 1) {
             Some(handed) => Ok(handed.span()),
-            None => Err(format!("no span has the id {}", id)),
+            None => Err(message("no span has the id ", &id, "")),
         }
     }
 }
@@ -688,7 +687,7 @@ impl<'a> Reader<'a> {
     #[inline(never)]
     fn ends_early(&mut self) {
         let at = self.pos;
-        self.fail(format!("the output ends early, at byte {}", at));
+        self.fail(message("the output ends early, at byte ", &at, ""));
     }
 
     fn fail(&mut self, why: String) {
@@ -747,7 +746,7 @@ impl<'a> Reader<'a> {
             Ok(text) => text,
             Err(_) => {
                 let end = self.pos;
-                self.fail(format!("a text before byte {} is not UTF-8", end));
+                self.fail(message("a text before byte ", &end, " is not UTF-8"));
                 ""
             }
         }
@@ -758,20 +757,26 @@ impl<'a> Reader<'a> {
     }
 }
 
-/// The message for a handle that names nothing of its kind. Messages share their shape
-/// through here, since each shape of `format!` is code of its own.
+/// A message: one value written between two texts. Every message of the bridge is made
+/// here, a value of any kind behind one trait object, since each shape of `format!` and
+/// each kind of value it writes is code of its own.
+fn message(before: &str, value: &dyn fmt::Display, after: &str) -> String {
+    format!("{}{}{}", before, value, after)
+}
+
+/// The message for a handle that names nothing of its kind.
 fn no_handle(what: &str, handle: u32) -> String {
-    format!("no {} has the handle {}", what, handle)
+    message(&message("no ", &what, " has the handle "), &handle, "")
 }
 
 /// The message for a stream named again after it was read or went back whole.
 fn stream_gone(handle: u32) -> String {
-    format!("stream {} was read or sent back already", handle)
+    message("stream ", &handle, " was read or sent back already")
 }
 
 /// The message for a byte that is no value of its wire enum.
 fn unknown(what: &str, code: u8) -> String {
-    format!("unknown {} {}", what, code)
+    message(&message("unknown ", &what, " "), &code, "")
 }
 
 fn delimiter_code(delimiter: Delimiter) -> wire::Delimiter {
@@ -1119,6 +1124,18 @@ mod tests {
             };
             let why = format!("the output ends early, at byte {}", at);
             assert_eq!(read(&whole[..size]), Err(why), "{} bytes", size);
+        }
+    }
+
+    #[test]
+    fn messages_write_their_values_between_their_texts() {
+        let cases = [
+            (no_handle("stream", 7), "no stream has the handle 7"),
+            (stream_gone(12), "stream 12 was read or sent back already"),
+            (unknown("delimiter", 200), "unknown delimiter 200"),
+        ];
+        for (made, expected) in cases.iter() {
+            assert_eq!(made, expected);
         }
     }
 
