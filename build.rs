@@ -27,6 +27,35 @@ const CORE_OPT_LEVEL: &str = "g";
 /// past 8 units the compile on 15 cores got no faster.
 const MAX_UNITS: usize = 8;
 
+/// What each core source costs the C++ compiler beyond the headers it includes, in millions
+/// of instructions (g++ 12 at `-Og`, measured by `bench/unit_costs.py`, which prints these
+/// rows): its size says little of it, since a source's templates and the inline code it
+/// calls from the headers cost more than its own lines. The units are dealt by these costs.
+const UNIT_COSTS: [(&str, usize); 22] = [
+    ("nested.cpp", 961),
+    ("expr.cpp", 862),
+    ("select.cpp", 678),
+    ("wire.cpp", 667),
+    ("proc_macro.cpp", 607),
+    ("ffi.cpp", 505),
+    ("expand.cpp", 380),
+    ("condition.cpp", 264),
+    ("attr.cpp", 246),
+    ("constfn.cpp", 225),
+    ("token.cpp", 213),
+    ("entry.cpp", 199),
+    ("bound.cpp", 197),
+    ("error.cpp", 190),
+    ("iter.cpp", 159),
+    ("argument.cpp", 154),
+    ("date.cpp", 148),
+    ("release.cpp", 132),
+    ("version.cpp", 131),
+    ("eval.cpp", 100),
+    ("time.cpp", 76),
+    ("owned.cpp", 70),
+];
+
 /// The core's list of the macros it runs, in `src`.
 const MACRO_LIST: &str = "macros.def";
 
@@ -456,7 +485,7 @@ fn core_sources(src: &Path, watched: &mut String) -> Vec<Unit> {
             let text = read(&path);
             sources.push(Unit {
                 text: format!("#include \"{}\"\n", path.display()),
-                bytes: code_bytes(&text),
+                cost: cost(&path, &text),
                 reads_report: text.contains(REPORT),
                 compile: None,
             });
@@ -465,10 +494,17 @@ fn core_sources(src: &Path, watched: &mut String) -> Vec<Unit> {
     sources
 }
 
-/// The bytes of the lines of `source` that hold code, the measure of what it costs to
-/// compile: a blank line or a comment costs the compiler next to nothing, and the core's
-/// sources differ in how much of them is comment.
-fn code_bytes(source: &str) -> usize {
+/// The cost of compiling the source at `path` in `UNIT_COSTS`; for a source not measured
+/// there, a tenth of the bytes of its lines that hold code, about what a byte costs in the
+/// sources measured: a blank line or a comment costs the compiler next to nothing.
+fn cost(path: &Path, source: &str) -> usize {
+    if let Some(name) = path.file_name() {
+        for &(measured, cost) in UNIT_COSTS.iter() {
+            if name == measured {
+                return cost;
+            }
+        }
+    }
     let mut bytes = 0;
     for line in source.split('\n') {
         let code = line.trim();
@@ -476,29 +512,29 @@ fn code_bytes(source: &str) -> usize {
             bytes += line.len() + 1;
         }
     }
-    bytes
+    bytes / 10
 }
 
 fn watch(watched: &mut String, path: &Path) {
     watched.push_str(&format!("cargo:rerun-if-changed={}\n", path.display()));
 }
 
-/// A translation unit of `#include`s: the bytes of code of the sources it includes, the
-/// measure of what it costs to compile, whether one of them includes the compiler's report,
-/// and its compiler once started.
+/// A translation unit of `#include`s: what the sources it includes cost to compile beyond
+/// their headers, whether one of them includes the compiler's report, and its compiler once
+/// started.
 struct Unit {
     text: String,
-    bytes: usize,
+    cost: usize,
     reads_report: bool,
     compile: Option<Child>,
 }
 
-/// The sources, each a unit of one, dealt into at most `count` units: the largest first, each
-/// to the unit with the fewest bytes of code so far. A unit costs the standard headers once
-/// and then about its sources' code, and the compile takes as long as its costliest unit, so
-/// one large source may be a unit alone and small ones share. The sources that include the
-/// compiler's report come last, to the unit that is then the cheapest, which starts after
-/// the others. Equal sizes go by name, so that the units do not depend on the order in
+/// The sources, each a unit of one, dealt into at most `count` units: the costliest first,
+/// each to the unit that costs least so far. A unit costs the headers once and then about
+/// what its sources cost beyond them, and the compile takes as long as its costliest unit,
+/// so one costly source may be a unit alone and cheap ones share. The sources that include
+/// the compiler's report come last, to the unit that is then the cheapest, which starts
+/// after the others. Equal costs go by name, so that the units do not depend on the order in
 /// which the directory lists the files.
 fn deal(mut sources: Vec<Unit>, count: usize) -> Vec<Unit> {
     let mut units: Vec<Unit> = Vec::new();
@@ -516,13 +552,13 @@ fn deal(mut sources: Vec<Unit>, count: usize) -> Vec<Unit> {
         }
         let mut smallest = 0;
         for index in 1..units.len() {
-            if units[index].bytes < units[smallest].bytes {
+            if units[index].cost < units[smallest].cost {
                 smallest = index;
             }
         }
         let unit = &mut units[smallest];
         unit.text.push_str(&source.text);
-        unit.bytes += source.bytes;
+        unit.cost += source.cost;
         unit.reads_report |= source.reads_report;
     }
     units
@@ -532,7 +568,7 @@ fn dealt_before(source: &Unit, other: &Unit) -> bool {
     if source.reads_report != other.reads_report {
         return other.reads_report;
     }
-    source.bytes > other.bytes || (source.bytes == other.bytes && source.text < other.text)
+    source.cost > other.cost || (source.cost == other.cost && source.text < other.text)
 }
 
 /// The file of the unit at `index` in `out_dir`: its source (`cpp`) or its object (`o`).
