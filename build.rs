@@ -31,12 +31,13 @@ const MAX_UNITS: usize = 8;
 /// of instructions (g++ 12 at `-Og`, measured by `bench/unit_costs.py`, which prints these
 /// rows): its size says little of it, since a source's templates and the inline code it
 /// calls from the headers cost more than its own lines. The units are dealt by these costs.
-const UNIT_COSTS: [(&str, usize); 22] = [
-    ("nested.cpp", 961),
+const UNIT_COSTS: [(&str, usize); 23] = [
     ("expr.cpp", 862),
     ("select.cpp", 678),
     ("wire.cpp", 667),
     ("proc_macro.cpp", 607),
+    ("nested.cpp", 571),
+    ("rewrite.cpp", 526),
     ("ffi.cpp", 505),
     ("expand.cpp", 380),
     ("condition.cpp", 264),
