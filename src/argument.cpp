@@ -11,16 +11,16 @@ using proc_macro::TokenTree;
 
 std::string_view Reader::literal() {
   if (failed_) return {};
-  const std::optional<TokenTree> tree = cursor_.next();
-  const proc_macro::Literal* literal = tree ? tree->literal() : nullptr;
+  const TokenTree* tree = cursor_.peek();
+  const proc_macro::Literal* literal = tree != nullptr ? cursor_.skip().literal() : nullptr;
   failed_ = literal == nullptr || literal->string_value();
   return failed_ ? std::string_view() : literal->text();
 }
 
 void Reader::punct(char ch) {
   if (failed_) return;
-  const std::optional<TokenTree> tree = cursor_.next();
-  failed_ = !tree || !tree->is_punct(ch);
+  const TokenTree* tree = cursor_.peek();
+  failed_ = tree == nullptr || !cursor_.skip().is_punct(ch);
 }
 
 bool Reader::optional_punct(char ch) {

@@ -229,17 +229,20 @@ Result<Expr> parse_keyword(const Ident& keyword, Cursor& cursor, int depth) {
   Result<const Group*> group = token::parse_paren(keyword, cursor);
   if (!group) return std::move(group).error();
   Result<Expr> selector = parse_argument(word, **group, depth);
-  // Read where it stands in the cursor, the group is taken once nothing views it.
-  cursor.next();
+  // Read where it stands in the cursor, the group is passed over once nothing views it.
+  cursor.skip();
   return selector;
 }
 
 Result<Expr> parse_at(Cursor& cursor, int depth) {
-  std::optional<TokenTree> tree = cursor.next();
-  if (!tree) return Error::at(Span::call_site(), keyword_list_message());
+  const TokenTree* tree = cursor.peek();
+  if (tree == nullptr) return Error::at(Span::call_site(), keyword_list_message());
   const Ident* keyword = tree->ident();
   if (keyword == nullptr) return Error::at(tree->span(), keyword_list_message());
-  return parse_keyword(*keyword, cursor, depth);
+  // A copy, which owns nothing: the cursor's next step may drop the level it stands in.
+  const Ident word = *keyword;
+  cursor.skip();
+  return parse_keyword(word, cursor, depth);
 }
 
 Result<Sequence<Expr>> parse_list_at(Cursor& cursor, int depth) {

@@ -11,7 +11,7 @@ Cursor::Cursor(TokenStream&& stream) : level_(std::move(stream).into_iter()) {}
 
 std::optional<TokenTree> Cursor::next() {
   if (peek() == nullptr) return std::nullopt;
-  return level_.next();
+  return std::move(level_.advance());
 }
 
 const TokenTree* Cursor::peek() {
@@ -20,7 +20,7 @@ const TokenTree* Cursor::peek() {
     TokenTree* tree = level_.peek();
     if (tree != nullptr && tree->is_invisible_group()) {
       TokenStream contents = std::move(*tree->group()).take_stream();
-      level_.next();
+      level_.advance();
       outer_.push_back(std::move(level_));
       level_ = std::move(contents).into_iter();
     } else if (tree != nullptr || outer_.empty()) {

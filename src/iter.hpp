@@ -15,6 +15,9 @@ class Cursor {
   std::optional<proc_macro::TokenTree> next();
   // The next token, left in place; nullptr at the end.
   const proc_macro::TokenTree* peek();
+  // Passes over the token that `peek()` has just shown, without moving it out: it stays
+  // where it is, viewable, until the next `peek()` or `next()`.
+  const proc_macro::TokenTree& skip() { return level_.advance(); }
 
  private:
   // The level being read, held here so that a cursor allocates nothing of its own until

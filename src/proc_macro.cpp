@@ -200,14 +200,16 @@ TokenStream::IntoIter::IntoIter(TokenStream stream)
     : whole_(stream.whole_), pieces_(std::move(stream.pieces_)) {}
 
 std::optional<TokenTree> TokenStream::IntoIter::next() {
-  TokenTree* tree = peek();
-  if (tree == nullptr) return std::nullopt;
-  if (fetched_tree_ < fetched_.size()) {
-    ++fetched_tree_;
-  } else {
-    ++piece_;
+  if (peek() == nullptr) return std::nullopt;
+  return std::move(advance());
+}
+
+TokenTree& TokenStream::IntoIter::advance() {
+  if (fetched_tree_ < fetched_.size()) return fetched_[fetched_tree_++];
+  if (piece_ == pieces_.size() || pieces_[piece_].kind_ != Piece::Kind::Tree) {
+    internal_error("a tree passed over that was not shown");
   }
-  return std::move(*tree);
+  return pieces_[piece_++].tree_;
 }
 
 TokenTree* TokenStream::IntoIter::peek() {

@@ -354,6 +354,10 @@ class TokenStream::IntoIter {
   std::optional<TokenTree> next();
   // The next tree, left in place; nullptr at the end.
   TokenTree* peek();
+  // Moves past the tree that `peek()` has just shown, and returns it: it stays in place,
+  // for the caller to move from or to look at, until the next `peek()` or `next()`. A tree
+  // passed over is not moved, which unoptimised is a call, and its destructor another.
+  TokenTree& advance();
 
  private:
   // A stream that was one foreign stream alone, until it is fetched.

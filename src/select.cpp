@@ -22,13 +22,6 @@ namespace {
 // no group is entered.
 using Trees = TokenStream::IntoIter;
 
-// Takes the tree a `peek` has just shown.
-TokenTree take(Trees& trees) {
-  std::optional<TokenTree> tree = trees.next();
-  if (!tree) proc_macro::internal_error("a tree taken past the end of the input");
-  return std::move(*tree);
-}
-
 struct Arrow {
   Span begin;  // `=`
   Span end;    // `>`
@@ -58,18 +51,20 @@ void read_to_arrow(Trees& trees, Run& run) {
   if (run.trees.capacity() == 0) run.trees.reserve(4);
   // A `=` glued to the punctuation before it ends an operator such as `<=` or `==`.
   bool glued = false;
-  while (std::optional<TokenTree> tree = trees.next()) {
-    const bool joint = is_joint(*tree);
-    if (!glued && joint && tree->is_punct('=')) {
+  while (trees.peek() != nullptr) {
+    // Moved from where the level holds it, which the next `peek` may drop.
+    TokenTree& tree = run.trees.emplace_back(std::move(trees.advance()));
+    const bool joint = is_joint(tree);
+    if (!glued && joint && tree.is_punct('=')) {
       const TokenTree* after = trees.peek();
       if (after != nullptr && after->is_punct('>')) {
         run.has_arrow = true;
-        run.arrow = Arrow{tree->span(), take(trees).span()};
+        run.arrow = Arrow{tree.span(), trees.advance().span()};
+        run.trees.pop_back();
         return;
       }
     }
     glued = joint;
-    run.trees.push_back(std::move(*tree));
   }
 }
 
@@ -109,7 +104,7 @@ Result<Arm> parse_selector(Run& head) {
   const TokenTree* first = cursor.peek();
   if (first == nullptr && head.has_arrow) return at_arrow(head.arrow, expr::keyword_list_message());
   const bool wildcard = first != nullptr && first->is_ident("_");
-  if (wildcard) cursor.next();
+  if (wildcard) cursor.skip();
   Result<Expr> selector = wildcard ? Result<Expr>(Expr::all({})) : expr::parse(cursor);
   if (!selector) return std::move(selector).error();
   if (const TokenTree* extra = cursor.peek()) return Error::at(extra->span(), "expected `=>`");
@@ -120,10 +115,10 @@ Result<Arm> parse_selector(Run& head) {
 // Each reads an arm's body, after which `head`, the arm's, is the next arm's head, `at_end()`
 // after the last.
 Result<TokenStream> read_braced(Trees& trees, Run& head) {
-  TokenStream body = std::move(*take(trees).group()).take_stream();
+  TokenStream body = std::move(*trees.advance().group()).take_stream();
   const TokenTree* after = trees.peek();
   if (after != nullptr && after->is_punct(',')) {
-    take(trees);
+    trees.advance();
   } else if (after != nullptr && after->ident() == nullptr) {
     // Only a selector or `_`, both starting with an identifier, may follow unseparated.
     return Error::at(after->span(), "unexpected token after arm body");

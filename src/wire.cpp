@@ -109,6 +109,13 @@ class OutputWriter {
   void stream(const TokenStream& stream, bool output = false) {
     const std::size_t count_at = out_.size();
     out_.u32(0);
+    // A stream that is one foreign stream alone, as a group's or an unread input is, goes
+    // back as that stream without being spilt into a sequence first, which allocates.
+    if (const Foreign* foreign = stream.lone_foreign()) {
+      this->foreign(*foreign);
+      out_.patch_u32(count_at, output ? 2 + names_streams_ : 1);
+      return;
+    }
     std::size_t count = 0;
     const Sequence<TokenStream::Piece>& pieces = stream.pieces();
     for (std::size_t i = 0; i < pieces.size(); ++i) {
@@ -291,9 +298,7 @@ class OutputWriter {
       proc_macro::internal_error("the compiler cannot make the identifier `" +
                                  String(ident.text()) + "`");
     }
-    tag(OutputTag::Ident);
-    out_.text(ident.text());
-    out_.u32(ident.span().id);
+    token(OutputTag::Ident, ident.text(), ident.span());
   }
 
   void made(const Punct& punct) {
@@ -313,9 +318,17 @@ class OutputWriter {
       proc_macro::internal_error("a literal made here is not a string literal: " +
                                  String(literal.text()));
     }
-    tag(OutputTag::String);
-    out_.text(*literal.string_value());
-    out_.u32(literal.span().id);
+    token(OutputTag::String, *literal.string_value(), literal.span());
+  }
+
+  // A record of a tag, a text and a span, written into room taken once.
+  void token(OutputTag tag, std::string_view text, Span span) {
+    if (text.size() > UINT32_MAX) proc_macro::internal_error("a token text too long for the wire");
+    std::uint8_t* at = out_.extend(9 + text.size());
+    at[0] = static_cast<std::uint8_t>(tag);
+    put_u32(at + 1, static_cast<std::uint32_t>(text.size()));
+    if (!text.empty()) std::memcpy(at + 5, text.data(), text.size());
+    put_u32(at + 5 + text.size(), span.id);
   }
 
   void tag(OutputTag tag) { out_.u8(static_cast<std::uint8_t>(tag)); }
