@@ -57,7 +57,11 @@ class NoFetch final : public proc_macro::Source {
 const NoFetch NO_FETCH;
 
 std::optional<Sequence<TokenTree>> read(Bytes bytes) {
-  return wire::read_trees(wire::Reader(data_of(bytes), bytes.size()), NO_FETCH);
+  Sequence<TokenTree> trees;
+  if (!wire::read_trees(wire::Reader(data_of(bytes), bytes.size()), NO_FETCH, trees)) {
+    return std::nullopt;
+  }
+  return trees;
 }
 
 std::uint32_t u32_at(Bytes bytes, std::size_t at) {

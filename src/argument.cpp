@@ -1,5 +1,6 @@
 #include "argument.hpp"
 
+#include <cstring>
 #include <optional>
 
 #include "decimal.hpp"
@@ -28,7 +29,9 @@ bool Reader::optional_punct(char ch) {
 }
 
 std::string_view Reader::after(std::string_view prefix, std::string_view text) {
-  if (failed_ || text.substr(0, prefix.size()) != prefix) {
+  // The bytes compared by the C library: unoptimised, `substr` and `!=` are a few calls each.
+  if (failed_ || text.size() < prefix.size() ||
+      std::memcmp(text.data(), prefix.data(), prefix.size()) != 0) {
     failed_ = true;
     return {};
   }

@@ -1,5 +1,6 @@
 #include "expr.hpp"
 
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -120,12 +121,17 @@ constexpr bool words_follow_keywords() {
 }
 static_assert(words_follow_keywords(), "a `Word` for each keyword, in the order of KEYWORDS");
 
-// Unoptimised, each `==` is a few calls; the lengths, compared in place, pass over most words.
+// Unoptimised, each `==` is a few calls; the lengths, compared in place, pass over most words,
+// and the C library compares the bytes of the rest.
+bool same(std::string_view text, std::string_view word) {
+  return text.size() == word.size() && std::memcmp(text.data(), word.data(), word.size()) == 0;
+}
+
 Word word_of(std::string_view text) {
   for (std::size_t i = 0; i < std::size(KEYWORDS); ++i) {
-    if (text.size() == KEYWORDS[i].size() && text == KEYWORDS[i]) return static_cast<Word>(i);
+    if (same(text, KEYWORDS[i])) return static_cast<Word>(i);
   }
-  return text == "cfg" ? Word::Cfg : Word::Other;
+  return same(text, "cfg") ? Word::Cfg : Word::Other;
 }
 
 // Every word that starts a selector takes a parenthesized group but `beta`.
@@ -143,7 +149,7 @@ using Reader = Result<T> (*)(const Group& group, Cursor& cursor);
 // readers: unoptimised, every move of a group is a call, and its destructor another.
 template <typename T>
 Result<Expr> read_argument(const Group& group, Reader<T> read, Expr (*make)(T)) {
-  Cursor inner(TokenStream(group.stream()));
+  Cursor inner(group.stream());
   Result<T> value = read(group, inner);
   if (!value) return std::move(value).error();
   Status end = finish(inner);
@@ -155,7 +161,7 @@ Result<Expr> read_argument(const Group& group, Reader<T> read, Expr (*make)(T)) 
 // can exhaust the stack of the compiler that runs us.
 Result<Expr> parse_not(const Group& group, int depth) {
   if (depth >= MAX_DEPTH) return Error::at(group.span(), nesting_message());
-  Cursor inner(TokenStream(group.stream()));
+  Cursor inner(group.stream());
   Result<Expr> operand = parse_at(inner, depth + 1);
   if (!operand) return std::move(operand).error();
   Status end = finish(inner);
@@ -165,7 +171,7 @@ Result<Expr> parse_not(const Group& group, int depth) {
 
 Result<Expr> parse_list(const Group& group, int depth, Expr (*make)(Sequence<Expr>)) {
   if (depth >= MAX_DEPTH) return Error::at(group.span(), nesting_message());
-  Cursor inner(TokenStream(group.stream()));
+  Cursor inner(group.stream());
   Result<Sequence<Expr>> list = parse_list_at(inner, depth + 1);
   if (!list) return std::move(list).error();
   return make(std::move(list).value());
@@ -177,7 +183,7 @@ Result<Expr> parse_list(const Group& group, int depth, Expr (*make)(Sequence<Exp
 // invisible groups kept.
 Result<Expr> parse_cfg(const Group& group) {
   const Span span = group.span();
-  TokenStream::IntoIter trees = TokenStream(group.stream()).into_iter();
+  TokenStream::IntoIter trees(group.stream());
   TokenStream predicate;
   while (std::optional<TokenTree> tree = trees.next()) {
     if (!tree->is_punct(',')) {

@@ -20,12 +20,12 @@ Sequence<TokenTree> HostSource::fetch(std::uint32_t handle) const {
     proc_macro::internal_error("the compiler side failed to hand over stream " +
                                String::decimal(handle));
   }
-  std::optional<Sequence<TokenTree>> trees = wire::read_trees(levels_.finish(), *this);
-  if (!trees) {
+  Sequence<TokenTree> trees;
+  if (!wire::read_trees(levels_.finish(), *this, trees)) {
     proc_macro::internal_error("the compiler side handed over stream " + String::decimal(handle) +
                                " malformed");
   }
-  return std::move(*trees);
+  return trees;
 }
 
 std::optional<String> HostSource::to_string(std::uint32_t handle) const {

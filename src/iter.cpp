@@ -7,7 +7,7 @@ namespace epochsentry {
 using proc_macro::TokenStream;
 using proc_macro::TokenTree;
 
-Cursor::Cursor(TokenStream&& stream) : level_(std::move(stream).into_iter()) {}
+Cursor::Cursor(TokenStream&& stream) : level_(std::move(stream)) {}
 
 std::optional<TokenTree> Cursor::next() {
   if (peek() == nullptr) return std::nullopt;

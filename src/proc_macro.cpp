@@ -196,8 +196,13 @@ Sequence<TokenTree> lex_level(std::string_view source) {
 
 }  // namespace
 
-TokenStream::IntoIter::IntoIter(TokenStream stream)
-    : whole_(stream.whole_), pieces_(std::move(stream.pieces_)) {}
+TokenStream::IntoIter::IntoIter(TokenStream&& stream)
+    : whole_(stream.whole_), pieces_(std::move(stream.pieces_)) {
+  stream.whole_.source = nullptr;
+}
+
+TokenStream::IntoIter::IntoIter(const TokenStream& stream)
+    : whole_(stream.whole_), pieces_(stream.pieces_) {}
 
 std::optional<TokenTree> TokenStream::IntoIter::next() {
   if (peek() == nullptr) return std::nullopt;

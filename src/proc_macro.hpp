@@ -349,7 +349,9 @@ class Source {
 
 class TokenStream::IntoIter {
  public:
-  explicit IntoIter(TokenStream stream);
+  explicit IntoIter(TokenStream&& stream);
+  // Over a copy of `stream`, made here: a group's stream read in place, its tree kept.
+  explicit IntoIter(const TokenStream& stream);
 
   std::optional<TokenTree> next();
   // The next tree, left in place; nullptr at the end.

@@ -378,11 +378,10 @@ std::size_t room_for(std::uint32_t count, const Reader& reader) {
 // checked against what is left once for its fixed fields and once for its text, and each
 // tree built in place: at -Og every small call and every move of a tree stays a call. A
 // group, with more fields to check and fewer of its kind, is read by a call of its own.
-std::optional<Sequence<TokenTree>> read_trees(Reader reader, const Source& source) {
+bool read_trees(Reader reader, const Source& source, Sequence<TokenTree>& trees) {
   const std::optional<std::uint32_t> count = reader.u32();
-  if (!count) return std::nullopt;
-  Sequence<TokenTree> trees;
-  trees.reserve(room_for(*count, reader));
+  if (!count) return false;
+  trees.reserve(trees.size() + room_for(*count, reader));
   const std::uint8_t* const data = reader.rest();
   const std::size_t size = reader.remaining();
   std::size_t pos = 0;
@@ -391,19 +390,19 @@ std::optional<Sequence<TokenTree>> read_trees(Reader reader, const Source& sourc
     // size of the text that follows
     static constexpr std::size_t FIELDS[] = {6, 4, 5, 4};
     if (size - pos < 5 || data[pos] > static_cast<std::uint8_t>(InputTag::Literal)) {
-      return std::nullopt;
+      return false;
     }
     const auto tag = static_cast<InputTag>(data[pos]);
     const Span span{get_u32(data + pos + 1)};
     const std::uint8_t* at = data + pos + 5;
     pos += 5 + FIELDS[data[pos]];
-    if (span.id == 0 || pos > size) return std::nullopt;
+    if (span.id == 0 || pos > size) return false;
     switch (tag) {
       case InputTag::Group:
-        if (!read_group(at, span, source, trees)) return std::nullopt;
+        if (!read_group(at, span, source, trees)) return false;
         break;
       case InputTag::Punct:
-        if (!is_punct_record(at)) return std::nullopt;
+        if (!is_punct_record(at)) return false;
         trees.emplace_back(Punct(static_cast<char>(at[0]), static_cast<proc_macro::Spacing>(at[4]),
                                  span, span.id));
         break;
@@ -411,7 +410,7 @@ std::optional<Sequence<TokenTree>> read_trees(Reader reader, const Source& sourc
       case InputTag::Literal: {
         // text, never empty
         const std::uint32_t text_size = get_u32(at);
-        if (text_size == 0 || text_size > size - pos) return std::nullopt;
+        if (text_size == 0 || text_size > size - pos) return false;
         const std::string_view text(reinterpret_cast<const char*>(data + pos), text_size);
         pos += text_size;
         if (tag == InputTag::Ident) {
@@ -423,8 +422,7 @@ std::optional<Sequence<TokenTree>> read_trees(Reader reader, const Source& sourc
       }
     }
   }
-  if (pos != size) return std::nullopt;
-  return trees;
+  return pos == size;
 }
 
 Writer write_output(const TokenStream& stream, const Source& source) {

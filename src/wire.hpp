@@ -167,11 +167,11 @@ class Reader {
   std::size_t pos_ = 0;
 };
 
-// The trees of one input stream; their inner streams stay with `source`, and the texts of
-// their identifiers and literals are views of the buffer, which must outlive them. Nothing
-// when the buffer is malformed.
-std::optional<Sequence<proc_macro::TokenTree>> read_trees(Reader reader,
-                                                          const proc_macro::Source& source);
+// Appends the trees of one input stream to `trees`; their inner streams stay with `source`,
+// and the texts of their identifiers and literals are views of the buffer, which must outlive
+// them. False when the buffer is malformed, with `trees` holding what came before the fault.
+bool read_trees(Reader reader, const proc_macro::Source& source,
+                Sequence<proc_macro::TokenTree>& trees);
 
 // The output encoding of `stream`, without fetching anything: every foreign piece must
 // belong to `source` and goes back as the original stream. Raises `internal_error` for a

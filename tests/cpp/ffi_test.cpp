@@ -172,9 +172,12 @@ struct NoStreams final : proc_macro::Source {
 
 // The identifier a level holds alone, or "malformed".
 std::string identifier_of(wire::Reader level) {
-  const std::optional<Sequence<TokenTree>> trees = wire::read_trees(level, NoStreams());
-  if (!trees || trees->size() != 1 || (*trees)[0].ident() == nullptr) return "malformed";
-  return std::string((*trees)[0].ident()->text());
+  Sequence<TokenTree> trees;
+  if (!wire::read_trees(level, NoStreams(), trees) || trees.size() != 1 ||
+      trees[0].ident() == nullptr) {
+    return "malformed";
+  }
+  return std::string(trees[0].ident()->text());
 }
 
 // A level handed over again is the level read at that place, among the first few, which are

@@ -362,7 +362,8 @@ std::vector<std::uint8_t> bytes(const std::function<void(wire::Writer&)>& write)
 bool reads(const std::vector<std::uint8_t>& buffer) {
   fake::FakeCompiler compiler;
   ffi::HostSource source(compiler.host());
-  return wire::read_trees(wire::Reader(buffer.data(), buffer.size()), source).has_value();
+  Sequence<TokenTree> trees;
+  return wire::read_trees(wire::Reader(buffer.data(), buffer.size()), source, trees);
 }
 
 TEST(Wire, MalformedInputIsRejected) {
