@@ -18,8 +18,11 @@ namespace epochsentry {
 template <typename T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : ok_(true), value_(std::move(value)) {}
-  Result(Error error) : ok_(false), error_(std::move(error)) {}
+  // Taken by reference, so that the value moves in once: a parameter by value is one more
+  // move, and, unoptimised, its destructor one more call.
+  Result(T&& value) : ok_(true), value_(std::move(value)) {}
+  Result(const T& value) : ok_(true), value_(value) {}
+  Result(Error&& error) : ok_(false), error_(std::move(error)) {}
   Result(Result&& other) noexcept : ok_(other.ok_) {
     if (ok_) {
       new (&value_) T(std::move(other.value_));

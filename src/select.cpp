@@ -83,13 +83,14 @@ Error at_arrow(const Arrow& arrow, String message) {
   return Error::spanning(arrow.begin, arrow.end, std::move(message));
 }
 
-// `_` or a selector, then the arrow, the trees taken from `head`. The selector is read
-// through the cursor, as `cfg!` reads it; an empty one is reported at the arrow it should
-// stand before.
-Result<Arm> parse_selector(Run& head) {
+// `_` or a selector, then the arrow, the trees taken from `head`: an arm without its body
+// yet, put in place at the end of `arms`. The selector is read through the cursor, as `cfg!`
+// reads it; an empty one is reported at the arrow it should stand before.
+Status parse_selector(Run& head, Sequence<Arm>& arms) {
   // A lone `_`, the usual last arm, is read without a stream and a cursor made for it.
   if (head.has_arrow && head.trees.size() == 1 && head.trees.front().is_ident("_")) {
-    return Arm{Expr::all({}), true, TokenStream()};
+    arms.push_back(Arm{Expr::all({}), true, TokenStream()});
+    return success();
   }
   // So is a keyword and its group, the usual selector.
   if (head.has_arrow && head.trees.size() == 2 && head.trees[1].is_group(Delimiter::Parenthesis)) {
@@ -97,7 +98,8 @@ Result<Arm> parse_selector(Run& head) {
     if (keyword != nullptr && expr::takes_group(keyword->text())) {
       Result<Expr> selector = expr::parse_call(keyword->text(), *head.trees[1].group());
       if (!selector) return std::move(selector).error();
-      return Arm{std::move(selector).value(), false, TokenStream()};
+      arms.push_back(Arm{std::move(selector).value(), false, TokenStream()});
+      return success();
     }
   }
   Cursor cursor(stream_of(head.trees, 0, head.trees.size()));
@@ -109,7 +111,8 @@ Result<Arm> parse_selector(Run& head) {
   if (!selector) return std::move(selector).error();
   if (const TokenTree* extra = cursor.peek()) return Error::at(extra->span(), "expected `=>`");
   if (!head.has_arrow) return Error::at(Span::call_site(), "expected `=>`");
-  return Arm{std::move(selector).value(), wildcard, TokenStream()};
+  arms.push_back(Arm{std::move(selector).value(), wildcard, TokenStream()});
+  return success();
 }
 
 // Each reads an arm's body, after which `head`, the arm's, is the next arm's head, `at_end()`
@@ -194,13 +197,12 @@ Result<Sequence<Arm>> parse(TokenStream&& input) {
       if (head.trees.empty()) return at_arrow(head.arrow, "unreachable arm after `_`");
       return spanning(head.trees, "unreachable arm after `_`");
     }
-    Result<Arm> arm = parse_selector(head);
-    if (!arm) return std::move(arm).error();
+    Status selector = parse_selector(head, arms);
+    if (!selector) return std::move(selector).error();
     // A selector that parses has its arrow.
     Result<TokenStream> body = read_body(trees, head);
     if (!body) return std::move(body).error();
-    arm->body = std::move(body).value();
-    arms.push_back(std::move(arm).value());
+    arms.back().body = std::move(body).value();
     if (head.at_end()) return arms;
   }
 }
