@@ -307,18 +307,6 @@ void Literal::set_span(Span span) {
   origin_ = 0;
 }
 
-bool TokenTree::is_invisible_group() const { return is_group(Delimiter::None); }
-
-bool TokenTree::is_group(Delimiter delimiter) const {
-  const Group* g = group();
-  return g != nullptr && g->delimiter() == delimiter;
-}
-
-bool TokenTree::is_punct(char ch) const {
-  const Punct* p = punct();
-  return p != nullptr && p->as_char() == ch;
-}
-
 bool TokenTree::is_ident(std::string_view text) const {
   const Ident* i = ident();
   return i != nullptr && i->text() == text;

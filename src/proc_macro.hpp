@@ -281,9 +281,12 @@ class TokenTree {
   const Literal* literal() const { return kind_ == Kind::Literal ? &literal_ : nullptr; }
   Group* group() { return kind_ == Kind::Group ? &group_ : nullptr; }
 
-  bool is_invisible_group() const;
-  bool is_group(Delimiter delimiter) const;
-  bool is_punct(char ch) const;
+  // Asked of nearly every tree read, so in place, where a call is most of the work.
+  bool is_invisible_group() const { return is_group(Delimiter::None); }
+  bool is_group(Delimiter delimiter) const {
+    return kind_ == Kind::Group && group_.delimiter() == delimiter;
+  }
+  bool is_punct(char ch) const { return kind_ == Kind::Punct && punct_.as_char() == ch; }
   bool is_ident(std::string_view text) const;
 
   // For a group its whole span; otherwise the token's own.
