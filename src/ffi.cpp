@@ -14,14 +14,27 @@ namespace epochsentry::ffi {
 using proc_macro::TokenStream;
 using proc_macro::TokenTree;
 
+// Room lent for as many trees as the level says, and a byte (`Sequence::lent`), where that
+// much is left; a level whose count is wrong reads as malformed either way.
+Sequence<TokenTree> HostSource::lend(wire::Reader level) const {
+  const std::optional<std::uint32_t> count = level.u32();
+  if (!count || *count == 0 || *count > TREES_ROOM / sizeof(TokenTree)) return {};
+  const std::size_t room = *count * sizeof(TokenTree) + alignof(TokenTree);
+  if (room > TREES_ROOM - trees_lent_) return {};
+  std::uint8_t* const at = trees_room_ + trees_lent_;
+  trees_lent_ += room;
+  return Sequence<TokenTree>::lent(at, *count);
+}
+
 Sequence<TokenTree> HostSource::fetch(std::uint32_t handle) const {
   levels_.begin();
   if (host_.fetch(host_.ctx, handle, &levels_) != OK) {
     proc_macro::internal_error("the compiler side failed to hand over stream " +
                                String::decimal(handle));
   }
-  Sequence<TokenTree> trees;
-  if (!wire::read_trees(levels_.finish(), *this, trees)) {
+  const wire::Reader level = levels_.finish();
+  Sequence<TokenTree> trees = lend(level);
+  if (!wire::read_trees(level, *this, trees)) {
     proc_macro::internal_error("the compiler side handed over stream " + String::decimal(handle) +
                                " malformed");
   }

@@ -21,6 +21,11 @@
 // on in a new one.
 struct EpochsentryLevels {
  public:
+  EpochsentryLevels() = default;
+  // The first levels are put in room of its own, which stays where it is.
+  EpochsentryLevels(const EpochsentryLevels&) = delete;
+  EpochsentryLevels& operator=(const EpochsentryLevels&) = delete;
+
   // Starts the level of the next fetch.
   void begin();
   // The calls of abi.hpp, by name.
@@ -50,7 +55,11 @@ struct EpochsentryLevels {
   void keep(Range level);
   Range level(std::size_t index) const;
 
-  epochsentry::wire::Writer out_;
+  // Room for the levels of a small invocation, lent to `out_`, so that putting them takes no
+  // allocation.
+  static constexpr std::size_t FIRST_ROOM = 256;
+  std::uint8_t first_room_[FIRST_ROOM];
+  epochsentry::wire::Writer out_ = epochsentry::wire::Writer::lent(first_room_, FIRST_ROOM);
   // Buffers that were full, kept for the levels in them.
   epochsentry::Sequence<epochsentry::wire::Writer> full_;
   // Every level read so far, by its place: the first few here, which are all that most
@@ -106,9 +115,18 @@ class HostSource final : public proc_macro::Source {
   bool is_empty(std::uint32_t handle) const override;
 
  private:
+  // Empty room for the trees of `level`, lent out of `trees_room_` where they fit.
+  epochsentry::Sequence<proc_macro::TokenTree> lend(wire::Reader level) const;
+
   const EpochsentryHost& host_;
   // Every level handed over so far; a fetch, which only reads the stream, appends one.
   mutable EpochsentryLevels levels_;
+  // Room lent to the trees of the first levels read, which a small invocation's trees fill,
+  // so that reading them takes no allocation; each level's trees take room of their own once
+  // it is used up. Every tree is gone before the source is, as the texts they view are.
+  static constexpr std::size_t TREES_ROOM = 16 * sizeof(proc_macro::TokenTree);
+  alignas(proc_macro::TokenTree) mutable std::uint8_t trees_room_[TREES_ROOM];
+  mutable std::size_t trees_lent_ = 0;
 };
 
 using Expand = proc_macro::TokenStream (*)(entry::Macro, proc_macro::TokenStream,

@@ -9,6 +9,8 @@ void Buffer::reserve(std::size_t size, Relocate relocate) {
   std::size_t capacity = 2 * capacity_;
   if (capacity < size) capacity = size;
   if (capacity < 16) capacity = 16;
+  // Even, as the room of a buffer's own is.
+  capacity += capacity % 2;
   auto* room = static_cast<std::uint8_t*>(::operator new(capacity));
   if (size_ != 0) {
     if (relocate != nullptr) {
@@ -20,6 +22,10 @@ void Buffer::reserve(std::size_t size, Relocate relocate) {
   release();
   room_ = room;
   capacity_ = capacity;
+}
+
+void Buffer::free_room() {
+  if (capacity_ % 2 == 0) ::operator delete(room_);
 }
 
 String& String::append(std::string_view text) {

@@ -17,11 +17,19 @@ namespace epochsentry {
 // Bytes in room that doubles as it fills, left uninitialised: every byte is written before
 // it is read. Moving the values out of room that is left is the caller's `Relocate`;
 // nothing moves bytes that can be copied as they are.
+// The room is the buffer's own, or lent by an owner that outlives the buffer and what is
+// written in it, so that a small invocation takes no allocation for it: lent room is never
+// freed here, and growing moves out of it. Room of its own has an even capacity and lent
+// room an odd one, a byte short of it where need be, which is all a buffer needs to tell.
 class Buffer {
  public:
   using Relocate = void (*)(std::uint8_t* from, std::uint8_t* to, std::size_t size);
 
   Buffer() = default;
+  // The `size` bytes at `room`, lent.
+  static Buffer lent(std::uint8_t* room, std::size_t size) {
+    return Buffer(room, size % 2 == 1 ? size : size - 1);
+  }
   Buffer(Buffer&& other) noexcept { take(other); }
   Buffer& operator=(Buffer&& other) noexcept {
     if (this != &other) {
@@ -58,6 +66,8 @@ class Buffer {
   void truncate(std::size_t size) { size_ = size; }
 
  private:
+  Buffer(std::uint8_t* room, std::size_t capacity) : room_(room), capacity_(capacity) {}
+
   void take(Buffer& other) {
     room_ = other.room_;
     capacity_ = other.capacity_;
@@ -66,9 +76,12 @@ class Buffer {
     other.capacity_ = 0;
     other.size_ = 0;
   }
+  // A test in place, as it was before room was lent: small enough to be inlined.
   void release() {
-    if (room_ != nullptr) ::operator delete(room_);
+    if (room_ != nullptr) free_room();
   }
+  // Frees the room unless it is lent.
+  void free_room();
 
   // `capacity_` bytes, of which the first `size_` are written.
   std::uint8_t* room_ = nullptr;
@@ -143,6 +156,11 @@ template <typename T>
 class Sequence {
  public:
   Sequence() = default;
+  // An empty sequence in lent room (`Buffer::lent`) for `count` values: `count` values and a
+  // byte at `room`, aligned for them.
+  static Sequence lent(std::uint8_t* room, std::size_t count) {
+    return Sequence(Buffer::lent(room, count * sizeof(T) + 1));
+  }
   Sequence(Sequence&& other) noexcept = default;
   Sequence& operator=(Sequence&& other) noexcept {
     if (this != &other) {
@@ -218,6 +236,8 @@ class Sequence {
   }
 
  private:
+  explicit Sequence(Buffer&& buffer) : buffer_(std::move(buffer)) {}
+
   static void move_values(std::uint8_t* from, std::uint8_t* to, std::size_t size) {
     T* values = reinterpret_cast<T*>(from);
     T* moved = reinterpret_cast<T*>(to);

@@ -113,6 +113,12 @@ inline proc_macro::Foreign foreign(const proc_macro::Source& source, std::uint32
 // few calls into its growth for each.
 class Writer {
  public:
+  Writer() = default;
+  // Writes into the `size` bytes at `room`, lent (`Buffer::lent`), until they are full.
+  static Writer lent(std::uint8_t* room, std::size_t size) {
+    return Writer(Buffer::lent(room, size));
+  }
+
   void u8(std::uint8_t value) { *extend(1) = value; }
   void u32(std::uint32_t value);
   void text(std::string_view text);
@@ -140,6 +146,8 @@ class Writer {
   std::uint8_t* append(std::size_t size) { return room_.append(size); }
 
  private:
+  explicit Writer(Buffer&& room) : room_(std::move(room)) {}
+
   Buffer room_;
 };
 
