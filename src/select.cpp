@@ -32,11 +32,16 @@ struct Arrow {
 struct Run {
   Sequence<TokenTree> trees;
   bool has_arrow = false;
-  Arrow arrow;
+  Arrow arrow{};
 
   // Nothing is left of the input.
   bool at_end() const { return trees.empty() && !has_arrow; }
 };
+
+// The trees of a usual head: a keyword and its group, or `_`, with room to spare.
+constexpr std::size_t HEAD_ROOM = 4;
+// The arms of most.
+constexpr std::size_t ARMS_ROOM = 4;
 
 bool is_joint(const TokenTree& tree) {
   return tree.punct() != nullptr && tree.punct()->spacing() == Spacing::Joint;
@@ -46,9 +51,6 @@ bool is_joint(const TokenTree& tree) {
 void read_to_arrow(Trees& trees, Run& run) {
   run.trees.clear();
   run.has_arrow = false;
-  // Room for an arm's head, a keyword and its group, and a short unbraced body: grown one
-  // tree at a time, the sequence would move every tree at each step.
-  if (run.trees.capacity() == 0) run.trees.reserve(4);
   // A `=` glued to the punctuation before it ends an operator such as `<=` or `==`.
   bool glued = false;
   while (trees.peek() != nullptr) {
@@ -184,13 +186,13 @@ Result<TokenStream> to_the_compiler(TokenStream&& arms) {
 
 }  // namespace
 
-Result<Sequence<Arm>> parse(TokenStream&& input) {
+Status parse(TokenStream&& input, Sequence<Arm>& arms) {
   Trees trees = std::move(input).into_iter();
   if (trees.peek() == nullptr) return Error::at(Span::call_site(), "expected one or more arms");
-  Sequence<Arm> arms;
-  // Most have a few arms, each moved at every step of a sequence grown one at a time.
-  arms.reserve(4);
-  Run head;
+  // Lent room for an arm's head, a keyword and its group, and a short unbraced body: grown
+  // one tree at a time from nothing, the sequence would move every tree at each step.
+  alignas(TokenTree) std::uint8_t head_room[HEAD_ROOM * sizeof(TokenTree) + 1];
+  Run head{Sequence<TokenTree>::lent(head_room, HEAD_ROOM)};
   read_to_arrow(trees, head);
   for (;;) {
     if (!arms.empty() && arms.back().wildcard) {
@@ -203,17 +205,20 @@ Result<Sequence<Arm>> parse(TokenStream&& input) {
     Result<TokenStream> body = read_body(trees, head);
     if (!body) return std::move(body).error();
     arms.back().body = std::move(body).value();
-    if (head.at_end()) return arms;
+    if (head.at_end()) return success();
   }
 }
 
 Result<TokenStream> expand(TokenStream&& input) {
-  Result<Sequence<Arm>> arms = parse(std::move(input));
-  if (!arms) return std::move(arms).error();
+  // Lent room for the arms of most, each moved at every step of a sequence grown from nothing.
+  alignas(Arm) std::uint8_t room[ARMS_ROOM * sizeof(Arm) + 1];
+  Sequence<Arm> arms = Sequence<Arm>::lent(room, ARMS_ROOM);
+  Status read = parse(std::move(input), arms);
+  if (!read) return std::move(read).error();
   // The arms left to the compiler, in order, each with its predicate, or with `_` for the
   // arm that holds after them.
   TokenStream undecided;
-  for (Arm& arm : arms.value()) {
+  for (Arm& arm : arms) {
     Condition condition = condition::decide(std::move(arm.selector), BUILD_VERSION);
     if (condition.kind == Condition::Kind::Fails) continue;
     const bool holds = condition.kind == Condition::Kind::Holds;

@@ -23,8 +23,8 @@ struct Arm {
 // without a final `,`: `=>` never stands outside delimiters in Rust code, so a body may
 // hold commas of its own (`|a, b| a + b`, `HashMap<K, V>`). Selectors are read as `cfg!`
 // reads its input, with its messages at the same tokens, except that what follows a
-// whole selector must be `=>`.
-Result<Sequence<Arm>> parse(proc_macro::TokenStream&& input);
+// whole selector must be `=>`. The arms are put at the end of `arms`, as far as they read.
+Status parse(proc_macro::TokenStream&& input, Sequence<Arm>& arms);
 
 // The body of the first arm that holds for `BUILD_VERSION`; an error naming that version
 // when none does.

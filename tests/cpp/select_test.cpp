@@ -39,15 +39,16 @@ struct Read {
 
 Read read(std::string_view source) {
   text::Lexed lexed = text::lex_ok(source);
-  Result<Sequence<select::Arm>> arms = select::parse(std::move(lexed.stream));
+  Sequence<select::Arm> arms;
+  Status parsed = select::parse(std::move(lexed.stream), arms);
   Read out;
-  if (!arms.ok()) {
-    const Error error = std::move(arms).error();
+  if (!parsed.ok()) {
+    const Error error = std::move(parsed).error();
     out.error =
         Located{error.message(), lexed.map.text(error.begin()), lexed.map.text(error.end())};
     return out;
   }
-  for (select::Arm& arm : arms.value()) {
+  for (select::Arm& arm : arms) {
     std::optional<Expr> selector;
     if (!arm.wildcard) selector = std::move(arm.selector);
     out.arms.push_back({std::move(selector), text::print(arm.body)});
