@@ -17,13 +17,14 @@ using proc_macro::TokenTree;
 // Room lent for as many trees as the level says, and a byte (`Sequence::lent`), where that
 // much is left; a level whose count is wrong reads as malformed either way.
 Sequence<TokenTree> HostSource::lend(wire::Reader level) const {
-  const std::optional<std::uint32_t> count = level.u32();
-  if (!count || *count == 0 || *count > TREES_ROOM / sizeof(TokenTree)) return {};
-  const std::size_t room = *count * sizeof(TokenTree) + alignof(TokenTree);
+  if (level.remaining() < 4) return {};
+  const std::uint32_t count = wire::get_u32(level.rest());
+  if (count == 0 || count > TREES_ROOM / sizeof(TokenTree)) return {};
+  const std::size_t room = count * sizeof(TokenTree) + alignof(TokenTree);
   if (room > TREES_ROOM - trees_lent_) return {};
   std::uint8_t* const at = trees_room_ + trees_lent_;
   trees_lent_ += room;
-  return Sequence<TokenTree>::lent(at, *count);
+  return Sequence<TokenTree>::lent(at, count);
 }
 
 Sequence<TokenTree> HostSource::fetch(std::uint32_t handle) const {

@@ -74,10 +74,30 @@ std::optional<proc_macro::Spacing> Reader::spacing() {
   return static_cast<proc_macro::Spacing>(*value);
 }
 
+namespace {
+
+// The bytes an identifier the core makes may hold after its first, by the token model's
+// rule, looked up where a call for each byte would cost more than the test.
+struct IdentBytes {
+  bool continues[256];
+};
+
+constexpr IdentBytes ident_bytes() {
+  IdentBytes bytes{};
+  for (int byte = 0; byte < 256; ++byte) {
+    bytes.continues[byte] = proc_macro::is_ident_continue(static_cast<char>(byte));
+  }
+  return bytes;
+}
+
+constexpr IdentBytes IDENT_BYTES = ident_bytes();
+
+}  // namespace
+
 bool is_plain_ident(std::string_view text) {
   if (text.empty() || !proc_macro::is_ident_start(text[0])) return false;
   for (char c : text) {
-    if (!proc_macro::is_ident_continue(c)) return false;
+    if (!IDENT_BYTES.continues[static_cast<unsigned char>(c)]) return false;
   }
   return true;
 }
@@ -379,13 +399,14 @@ std::size_t room_for(std::uint32_t count, const Reader& reader) {
 // tree built in place: at -Og every small call and every move of a tree stays a call. A
 // group, with more fields to check and fewer of its kind, is read by a call of its own.
 bool read_trees(Reader reader, const Source& source, Sequence<TokenTree>& trees) {
-  const std::optional<std::uint32_t> count = reader.u32();
-  if (!count) return false;
-  trees.reserve(trees.size() + room_for(*count, reader));
+  const std::uint8_t* const head = reader.take(4);
+  if (head == nullptr) return false;
+  const std::uint32_t count = get_u32(head);
+  trees.reserve(trees.size() + room_for(count, reader));
   const std::uint8_t* const data = reader.rest();
   const std::size_t size = reader.remaining();
   std::size_t pos = 0;
-  for (std::uint32_t i = 0; i < *count; ++i) {
+  for (std::uint32_t i = 0; i < count; ++i) {
     // tag:u8 handle:u32, then the tag's fixed fields, `FIELDS[tag]` bytes: for a token, the
     // size of the text that follows
     static constexpr std::size_t FIELDS[] = {6, 4, 5, 4};
