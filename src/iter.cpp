@@ -9,6 +9,8 @@ using proc_macro::TokenTree;
 
 Cursor::Cursor(TokenStream&& stream) : level_(std::move(stream)) {}
 
+Cursor::Cursor(const TokenStream& stream) : level_(stream) {}
+
 std::optional<TokenTree> Cursor::next() {
   if (peek() == nullptr) return std::nullopt;
   return std::move(level_.advance());

@@ -12,7 +12,7 @@ class Cursor {
  public:
   explicit Cursor(proc_macro::TokenStream&& stream);
   // Over a copy of `stream`, as a group's contents are read where the group stands.
-  explicit Cursor(const proc_macro::TokenStream& stream) : level_(stream) {}
+  explicit Cursor(const proc_macro::TokenStream& stream);
 
   std::optional<proc_macro::TokenTree> next();
   // The next token, left in place; nullptr at the end.
