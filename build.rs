@@ -27,34 +27,35 @@ const CORE_OPT_LEVEL: &str = "g";
 /// past 8 units the compile on 15 cores got no faster.
 const MAX_UNITS: usize = 8;
 
-/// What each core source costs the C++ compiler beyond the headers it includes, in millions
-/// of instructions (g++ 12 at `-Og`, measured by `bench/unit_costs.py`, which prints these
-/// rows): its size says little of it, since a source's templates and the inline code it
-/// calls from the headers cost more than its own lines. The units are dealt by these costs.
-const UNIT_COSTS: [(&str, usize); 23] = [
-    ("expr.cpp", 862),
-    ("select.cpp", 678),
-    ("wire.cpp", 667),
-    ("proc_macro.cpp", 607),
-    ("nested.cpp", 571),
-    ("rewrite.cpp", 526),
-    ("ffi.cpp", 505),
-    ("expand.cpp", 380),
-    ("condition.cpp", 264),
-    ("attr.cpp", 246),
-    ("constfn.cpp", 225),
-    ("token.cpp", 213),
-    ("entry.cpp", 199),
-    ("bound.cpp", 197),
-    ("error.cpp", 190),
-    ("iter.cpp", 159),
-    ("argument.cpp", 154),
-    ("date.cpp", 148),
-    ("release.cpp", 132),
-    ("version.cpp", 131),
-    ("eval.cpp", 100),
-    ("time.cpp", 76),
-    ("owned.cpp", 70),
+/// What each core source costs the C++ compiler beyond the headers it includes, and what
+/// those headers cost, in millions of instructions (g++ 12 at `-Og`, measured by
+/// `bench/unit_costs.py`, which prints these rows): its size says little of it, since a
+/// source's templates and the inline code it calls from the headers cost more than its own
+/// lines. The units are dealt by these costs.
+const UNIT_COSTS: [(&str, usize, usize); 23] = [
+    ("expr.cpp", 862, 536),
+    ("select.cpp", 678, 536),
+    ("wire.cpp", 667, 474),
+    ("proc_macro.cpp", 607, 433),
+    ("nested.cpp", 571, 451),
+    ("rewrite.cpp", 526, 552),
+    ("ffi.cpp", 505, 500),
+    ("expand.cpp", 380, 539),
+    ("condition.cpp", 264, 536),
+    ("attr.cpp", 246, 538),
+    ("constfn.cpp", 225, 438),
+    ("token.cpp", 213, 439),
+    ("entry.cpp", 199, 540),
+    ("bound.cpp", 197, 460),
+    ("error.cpp", 190, 438),
+    ("iter.cpp", 159, 434),
+    ("argument.cpp", 154, 461),
+    ("date.cpp", 148, 455),
+    ("release.cpp", 132, 456),
+    ("version.cpp", 131, 515),
+    ("eval.cpp", 100, 535),
+    ("time.cpp", 76, 470),
+    ("owned.cpp", 70, 306),
 ];
 
 /// The core's list of the macros it runs, in `src`.
@@ -484,9 +485,11 @@ fn core_sources(src: &Path, watched: &mut String) -> Vec<Unit> {
         }
         if cpp {
             let text = read(&path);
+            let (cost, headers) = costs(&path, &text);
             sources.push(Unit {
                 text: format!("#include \"{}\"\n", path.display()),
-                cost: cost(&path, &text),
+                cost,
+                headers,
                 reads_report: text.contains(REPORT),
                 compile: None,
             });
@@ -495,14 +498,15 @@ fn core_sources(src: &Path, watched: &mut String) -> Vec<Unit> {
     sources
 }
 
-/// The cost of compiling the source at `path` in `UNIT_COSTS`; for a source not measured
-/// there, a tenth of the bytes of its lines that hold code, about what a byte costs in the
-/// sources measured: a blank line or a comment costs the compiler next to nothing.
-fn cost(path: &Path, source: &str) -> usize {
+/// The costs of the source at `path` and of its headers in `UNIT_COSTS`. A source not
+/// measured there costs a tenth of the bytes of its lines that hold code, about what a byte
+/// costs in the sources measured (a blank line or a comment costs the compiler next to
+/// nothing), and its headers are taken to be those of the unit it joins.
+fn costs(path: &Path, source: &str) -> (usize, usize) {
     if let Some(name) = path.file_name() {
-        for &(measured, cost) in UNIT_COSTS.iter() {
+        for &(measured, cost, headers) in UNIT_COSTS.iter() {
             if name == measured {
-                return cost;
+                return (cost, headers);
             }
         }
     }
@@ -513,7 +517,7 @@ fn cost(path: &Path, source: &str) -> usize {
             bytes += line.len() + 1;
         }
     }
-    bytes / 10
+    (bytes / 10, 0)
 }
 
 fn watch(watched: &mut String, path: &Path) {
@@ -521,22 +525,24 @@ fn watch(watched: &mut String, path: &Path) {
 }
 
 /// A translation unit of `#include`s: what the sources it includes cost to compile beyond
-/// their headers, whether one of them includes the compiler's report, and its compiler once
-/// started.
+/// their headers, what the costliest of their headers cost, whether one of the sources
+/// includes the compiler's report, and its compiler once started.
 struct Unit {
     text: String,
     cost: usize,
+    headers: usize,
     reads_report: bool,
     compile: Option<Child>,
 }
 
 /// The sources, each a unit of one, dealt into at most `count` units: the costliest first,
-/// each to the unit that costs least so far. A unit costs the headers once and then about
-/// what its sources cost beyond them, and the compile takes as long as its costliest unit,
-/// so one costly source may be a unit alone and cheap ones share. The sources that include
-/// the compiler's report come last, to the unit that is then the cheapest, which starts
-/// after the others. Equal costs go by name, so that the units do not depend on the order in
-/// which the directory lists the files.
+/// each to the unit that costs least with it. A unit costs about the costliest of its
+/// sources' headers once and what its sources cost beyond them, and the compile takes as
+/// long as its costliest unit, so one costly source may be a unit alone and cheap ones share. The sources that include
+/// the compiler's report come first, all to one unit, which starts after the others: the
+/// cheaper sources join it as they join any, and it ends with them rather than last, as the
+/// unit that one of them joined at the end did. Equal costs go by name, so that the units do
+/// not depend on the order in which the directory lists the files.
 fn deal(mut sources: Vec<Unit>, count: usize) -> Vec<Unit> {
     let mut units: Vec<Unit> = Vec::new();
     while !sources.is_empty() {
@@ -547,27 +553,40 @@ fn deal(mut sources: Vec<Unit>, count: usize) -> Vec<Unit> {
             }
         }
         let source = sources.swap_remove(next);
-        if units.len() < count {
+        if units.is_empty() || (units.len() < count && !source.reads_report) {
             units.push(source);
             continue;
         }
-        let mut smallest = 0;
+        let mut cheapest = 0;
         for index in 1..units.len() {
-            if units[index].cost < units[smallest].cost {
-                smallest = index;
+            if joined(&units[index], &source) < joined(&units[cheapest], &source) {
+                cheapest = index;
             }
         }
-        let unit = &mut units[smallest];
+        let unit = &mut units[cheapest];
         unit.text.push_str(&source.text);
         unit.cost += source.cost;
+        if source.headers > unit.headers {
+            unit.headers = source.headers;
+        }
         unit.reads_report |= source.reads_report;
     }
     units
 }
 
+/// What `unit` would cost with `source` in it.
+fn joined(unit: &Unit, source: &Unit) -> usize {
+    let headers = if source.headers > unit.headers {
+        source.headers
+    } else {
+        unit.headers
+    };
+    headers + unit.cost + source.cost
+}
+
 fn dealt_before(source: &Unit, other: &Unit) -> bool {
     if source.reads_report != other.reads_report {
-        return other.reads_report;
+        return source.reads_report;
     }
     source.cost > other.cost || (source.cost == other.cost && source.text < other.text)
 }

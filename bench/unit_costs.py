@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""What each of the core's sources costs the compiler beyond the headers it includes: the
-instructions of `cc1plus` for the source alone, less those for a unit of its `#include`
-lines alone, in millions, with the flags cc gives a dependent's build (callgrind, which
-counts the same on every run). Prints the rows of `UNIT_COSTS` in build.rs, costliest
-first, by which the build script deals the sources into units.
+"""What each of the core's sources costs the compiler beyond the headers it includes, and
+what those headers cost: the instructions of `cc1plus` for a unit of the source's
+`#include` lines alone, and for the source less those, in millions, with the flags cc gives
+a dependent's build (callgrind, which counts the same on every run). Prints the rows of
+`UNIT_COSTS` in build.rs, costliest first, by which the build script deals the sources into
+units.
 
     python3 bench/unit_costs.py [--cxx c++] [--jobs N]
 """
@@ -14,6 +15,7 @@ import pathlib
 import re
 import subprocess
 import tempfile
+from typing import Tuple
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 SRC = ROOT / "src"
@@ -33,15 +35,15 @@ def instructions(cxx: str, unit: pathlib.Path, include: pathlib.Path) -> int:
         return int(totals.group(1))
 
 
-def own_cost(cxx: str, source: pathlib.Path, work: pathlib.Path) -> int:
-    """Millions of instructions for `source` beyond its includes."""
+def costs(cxx: str, source: pathlib.Path, work: pathlib.Path) -> Tuple[int, int]:
+    """Millions of instructions for `source` beyond its headers, and for its headers alone."""
     includes = work / source.name
     # Its headers; a list or a literal included into its code is the source's own.
     includes.write_text("".join(line + "\n" for line in source.read_text().split("\n")
                                 if re.match(r'#include (<.*>|".*\.hpp")$', line)))
     whole = instructions(cxx, source, work)
     alone = instructions(cxx, includes, work)
-    return round((whole - alone) / 1e6)
+    return round((whole - alone) / 1e6), round(alone / 1e6)
 
 
 def main() -> None:
@@ -55,10 +57,11 @@ def main() -> None:
         # The units that read the compiler's report include it from `OUT_DIR`.
         (work_dir / "rustc_report.inc").write_text('"release: 1.95.0\\n"\n')
         with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-            costs = list(pool.map(lambda source: own_cost(args.cxx, source, work_dir),
-                                  sources))
-    for cost, source in sorted(zip(costs, sources), key=lambda row: (-row[0], row[1].name)):
-        print(f'    ("{source.name}", {cost}),')
+            measured = list(pool.map(lambda source: costs(args.cxx, source, work_dir),
+                                     sources))
+    for (own, headers), source in sorted(zip(measured, sources),
+                                         key=lambda row: (-row[0][0], row[1].name)):
+        print(f'    ("{source.name}", {own}, {headers}),')
 
 
 if __name__ == "__main__":
