@@ -17,12 +17,6 @@ void internal_error(std::string_view message) { throw InternalError{String(messa
 
 TokenStream::TokenStream(TokenTree tree) { push(std::move(tree)); }
 
-TokenStream TokenStream::foreign(Foreign stream) {
-  TokenStream result;
-  if (!stream.known || !stream.empty) result.whole_ = stream;
-  return result;
-}
-
 TokenStream::TokenStream(Text text) {
   if (text.source.empty()) return;
   // Made text begins an output that trees and streams follow.

@@ -99,7 +99,12 @@ class TokenStream {
   // The trees in order, moved in: `TokenStream::of({a, b, c})`, one allocation.
   template <std::size_t N>
   static TokenStream of(TokenTree (&&trees)[N]);
-  static TokenStream foreign(Foreign stream);
+  // In place: every group read makes one.
+  static TokenStream foreign(Foreign stream) {
+    TokenStream result;
+    if (!stream.known || !stream.empty) result.whole_ = stream;
+    return result;
+  }
   // The tokens of the literal `source`, as the compiler's `TokenStream::from_str` makes
   // them: at the call site, a punctuation character joint when another follows it at
   // once. The stream keeps a view of the text, so only a string literal, which lives as
