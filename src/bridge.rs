@@ -214,6 +214,9 @@ enum Stream {
 }
 
 impl Stream {
+    // This constructor and the few small functions below marked so are inlined where they
+    // are called, which unoptimised spares a call each time.
+    #[inline(always)]
     fn unread(stream: TokenStream) -> Stream {
         Stream::Unread(ManuallyDrop::new(stream))
     }
@@ -399,8 +402,9 @@ impl Context {
     }
 
     /// Reads the next record of the level `current`: the tree it makes, or nothing for a
-    /// stream spliced into the level or a group opened.
-    #[inline(always)]
+    /// stream spliced into the level or a group opened. Called, not inlined into the loop:
+    /// an output has a few records, and inlined it cost the crate's compile 10M
+    /// instructions more.
     fn record(
         &mut self,
         reader: &mut Reader,
@@ -599,6 +603,7 @@ struct Level {
 }
 
 impl Level {
+    #[inline(always)]
     fn new(count: u32, first: usize) -> Level {
         Level {
             left: count,
@@ -665,6 +670,7 @@ struct Reader<'a> {
 }
 
 impl<'a> Reader<'a> {
+    #[inline(always)]
     fn new(bytes: &'a [u8]) -> Reader<'a> {
         Reader {
             bytes,
@@ -779,6 +785,7 @@ fn unknown(what: &str, code: u8) -> String {
     message(&message("unknown ", &what, " "), &code, "")
 }
 
+#[inline(always)]
 fn delimiter_code(delimiter: Delimiter) -> wire::Delimiter {
     match delimiter {
         Delimiter::Parenthesis => wire::Delimiter::Parenthesis,
@@ -1063,6 +1070,7 @@ mod host {
         status(answer.is_some())
     }
 
+    #[inline(always)]
     fn status(done: bool) -> u8 {
         if done {
             Status::Ok as u8
