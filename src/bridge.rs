@@ -278,13 +278,11 @@ impl Context {
     /// The text the compiler prints for the unread stream `handle`, which stays unread, or
     /// why there is none, kept for the failure it causes.
     fn print(&mut self, handle: u32) -> Option<String> {
-        match self.unread(handle) {
-            Some(stream) => Some(format!("{}", stream)),
-            None => {
-                self.fault = Some(no_handle("unread stream", handle));
-                None
-            }
+        if let Some(Stream::Unread(stream)) = self.stream(handle) {
+            return Some(format!("{}", &**stream));
         }
+        self.fault = Some(no_handle("unread stream", handle));
+        None
     }
 
     /// Whether stream `handle` is empty, or nothing for one sent back already, the reason
@@ -297,14 +295,6 @@ impl Context {
                 self.fault = Some(no_handle("stream to ask about", handle));
                 None
             }
-        }
-    }
-
-    /// The unread stream `handle`, taken out of its group if it is still there.
-    fn unread(&mut self, handle: u32) -> Option<&TokenStream> {
-        match self.stream(handle) {
-            Some(Stream::Unread(stream)) => Some(stream),
-            _ => None,
         }
     }
 
@@ -421,7 +411,7 @@ impl Context {
             OutputTag::OriginalTree => {
                 let handle = reader.u32();
                 checked!(reader);
-                return self.send_back_tree(handle).map(Some);
+                ok_or_return!(self.send_back_tree(handle))
             }
             OutputTag::OriginalTrees => {
                 let first = reader.u32();
@@ -440,7 +430,7 @@ impl Context {
             OutputTag::CopiedTree => {
                 let handle = reader.u32();
                 checked!(reader);
-                return self.copy_tree(handle).map(Some);
+                ok_or_return!(self.copy_tree(handle))
             }
             OutputTag::CopiedStream => {
                 let handle = reader.u32();
@@ -507,25 +497,22 @@ impl Context {
         Ok(Some(tree))
     }
 
+    /// Tree `handle`, taken to go back; handle 0, which names no tree, wraps to an index
+    /// past every tree.
     fn send_back_tree(&mut self, handle: u32) -> Result<TokenTree, String> {
-        if handle != 0 {
-            if let Some(tree) = self.take_tree(handle as usize - 1) {
+        let names_streams = self.names_streams;
+        if let Some(handed) = self.trees.get_mut((handle as usize).wrapping_sub(1)) {
+            if let Some(tree) = handed.take(names_streams) {
                 return Ok(tree);
             }
         }
         Err(no_handle("tree to send back", handle))
     }
 
-    /// Tree `trees[i]`, taken to go back.
-    fn take_tree(&mut self, i: usize) -> Option<TokenTree> {
-        let names_streams = self.names_streams;
-        self.trees.get_mut(i)?.take(names_streams)
-    }
-
     /// A clone of a tree that goes back later as itself.
     fn copy_tree(&self, handle: u32) -> Result<TokenTree, String> {
-        if handle != 0 {
-            if let Some(tree) = self.trees.get(handle as usize - 1).and_then(Handed::copy) {
+        if let Some(handed) = self.trees.get((handle as usize).wrapping_sub(1)) {
+            if let Some(tree) = handed.copy() {
                 return Ok(tree);
             }
         }
@@ -1085,20 +1072,17 @@ mod host {
     /// fetch, print or emptiness question keeps the panic as the fault of the failure it
     /// reports.
     fn caught(context: &mut Context, call: &mut dyn FnMut(&mut Context)) -> Option<String> {
-        match panic::catch_unwind(AssertUnwindSafe(|| call(&mut *context))) {
-            Ok(()) => None,
-            Err(payload) => Some(panic_message(&*payload)),
-        }
-    }
-
-    fn panic_message(payload: &(dyn std::any::Any + Send)) -> String {
+        let payload = match panic::catch_unwind(AssertUnwindSafe(|| call(&mut *context))) {
+            Ok(()) => return None,
+            Err(payload) => payload,
+        };
         if let Some(text) = payload.downcast_ref::<&str>() {
-            return String::from(*text);
+            return Some(String::from(*text));
         }
-        match payload.downcast_ref::<String>() {
+        Some(match payload.downcast_ref::<String>() {
             Some(text) => text.clone(),
             None => String::from("a panic"),
-        }
+        })
     }
 }
 
