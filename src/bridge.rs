@@ -423,8 +423,20 @@ impl Context {
             OutputTag::OriginalStream => {
                 let handle = reader.u32();
                 checked!(reader);
-                let stream = ok_or_return!(self.take_unread(handle));
-                current.splice(trees, stream);
+                // Taken from its slot, which an unread stream is once.
+                let slot = match self.stream(handle) {
+                    Some(slot) => slot,
+                    None => return Err(no_handle("stream", handle)),
+                };
+                match mem::replace(slot, Stream::Taken) {
+                    Stream::Unread(stream) => {
+                        current.splice(trees, ManuallyDrop::into_inner(stream))
+                    }
+                    taken => {
+                        *slot = taken;
+                        return Err(stream_gone(handle));
+                    }
+                }
                 return Ok(None);
             }
             OutputTag::CopiedTree => {
@@ -435,8 +447,14 @@ impl Context {
             OutputTag::CopiedStream => {
                 let handle = reader.u32();
                 checked!(reader);
-                let stream = ok_or_return!(self.copy_unread(handle));
-                current.splice(trees, stream);
+                // A clone of an unread stream that goes back later whole.
+                match self.stream(handle) {
+                    Some(Stream::Unread(stream)) => {
+                        current.splice(trees, TokenStream::clone(stream))
+                    }
+                    Some(_) => return Err(stream_gone(handle)),
+                    None => return Err(no_handle("stream", handle)),
+                }
                 return Ok(None);
             }
             OutputTag::Text => {
@@ -453,7 +471,13 @@ impl Context {
                 let span = reader.u32();
                 let count = reader.u32();
                 checked!(reader);
-                let delimiter = ok_or_return!(delimiter_from_code(code));
+                let delimiter = match wire::Delimiter::from_u8(code) {
+                    Some(wire::Delimiter::Parenthesis) => Delimiter::Parenthesis,
+                    Some(wire::Delimiter::Brace) => Delimiter::Brace,
+                    Some(wire::Delimiter::Bracket) => Delimiter::Bracket,
+                    Some(wire::Delimiter::None) => Delimiter::None,
+                    None => return Err(unknown("delimiter", code)),
+                };
                 let span = ok_or_return!(self.span(span));
                 let inner = Level::new(count, trees.len());
                 open.push((delimiter, span, mem::replace(current, inner)));
@@ -541,31 +565,6 @@ impl Context {
             }
         }
         Ok(())
-    }
-
-    /// Stream `handle`, taken from its slot to be read or sent back, which an unread
-    /// stream is once.
-    fn take_unread(&mut self, handle: u32) -> Result<TokenStream, String> {
-        let slot = match self.stream(handle) {
-            Some(slot) => slot,
-            None => return Err(no_handle("stream", handle)),
-        };
-        match mem::replace(slot, Stream::Taken) {
-            Stream::Unread(stream) => Ok(ManuallyDrop::into_inner(stream)),
-            taken => {
-                *slot = taken;
-                Err(stream_gone(handle))
-            }
-        }
-    }
-
-    /// A clone of an unread stream that goes back later whole.
-    fn copy_unread(&mut self, handle: u32) -> Result<TokenStream, String> {
-        match self.stream(handle) {
-            Some(Stream::Unread(stream)) => Ok(TokenStream::clone(stream)),
-            Some(_) => Err(stream_gone(handle)),
-            None => Err(no_handle("stream", handle)),
-        }
     }
 
     fn span(&self, id: u32) -> Result<Span, String> {
@@ -779,16 +778,6 @@ fn delimiter_code(delimiter: Delimiter) -> wire::Delimiter {
         Delimiter::Brace => wire::Delimiter::Brace,
         Delimiter::Bracket => wire::Delimiter::Bracket,
         Delimiter::None => wire::Delimiter::None,
-    }
-}
-
-fn delimiter_from_code(code: u8) -> Result<Delimiter, String> {
-    match wire::Delimiter::from_u8(code) {
-        Some(wire::Delimiter::Parenthesis) => Ok(Delimiter::Parenthesis),
-        Some(wire::Delimiter::Brace) => Ok(Delimiter::Brace),
-        Some(wire::Delimiter::Bracket) => Ok(Delimiter::Bracket),
-        Some(wire::Delimiter::None) => Ok(Delimiter::None),
-        None => Err(unknown("delimiter", code)),
     }
 }
 
