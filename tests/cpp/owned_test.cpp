@@ -63,5 +63,25 @@ TEST(OwnedSequence, GrowsKeepingOrderAndEndsEveryValueOnce) {
   EXPECT_EQ(Counted::alive, 0);
 }
 
+// Lent room is filled in place, travels with a move and is left, never freed, once the values
+// outgrow it: freeing it would be freeing the stack, which aborts the run.
+TEST(OwnedSequence, FillsLentRoomAndMovesOutOfItAsItGrows) {
+  {
+    alignas(Counted) std::uint8_t room[4 * sizeof(Counted) + 1];
+    const auto* const in_room = reinterpret_cast<const Counted*>(room);
+    Sequence<Counted> values = Sequence<Counted>::lent(room, 4);
+    EXPECT_EQ(values.capacity(), 4u);
+    for (int i = 0; i < 4; ++i) values.emplace_back(i);
+    EXPECT_EQ(values.data(), in_room);
+    Sequence<Counted> moved = std::move(values);
+    EXPECT_EQ(moved.data(), in_room);
+    moved.emplace_back(4);
+    EXPECT_NE(moved.data(), in_room);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(moved[i].value, i);
+    EXPECT_EQ(Counted::alive, 5);
+  }
+  EXPECT_EQ(Counted::alive, 0);
+}
+
 }  // namespace
 }  // namespace epochsentry
