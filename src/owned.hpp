@@ -76,7 +76,7 @@ class Buffer {
     other.capacity_ = 0;
     other.size_ = 0;
   }
-  // A test in place, as it was before room was lent: small enough to be inlined.
+  // The test in place, so that a buffer that never took room costs no call.
   void release() {
     if (room_ != nullptr) free_room();
   }
