@@ -28,9 +28,18 @@ void Writer::bytes(std::string_view text) {
 // A level or an output starts with room for a few hundred bytes, which most fill.
 void Writer::reserve(std::size_t size) { room_.reserve(size < 256 ? 256 : size); }
 
-void Writer::text(std::string_view text) {
+namespace {
+
+// The length of a token's text, as the wire counts it.
+std::uint32_t text_size(std::string_view text) {
   if (text.size() > UINT32_MAX) proc_macro::internal_error("a token text too long for the wire");
-  u32(static_cast<std::uint32_t>(text.size()));
+  return static_cast<std::uint32_t>(text.size());
+}
+
+}  // namespace
+
+void Writer::text(std::string_view text) {
+  u32(text_size(text));
   bytes(text);
 }
 
@@ -343,10 +352,10 @@ class OutputWriter {
 
   // A record of a tag, a text and a span, written into room taken once.
   void token(OutputTag tag, std::string_view text, Span span) {
-    if (text.size() > UINT32_MAX) proc_macro::internal_error("a token text too long for the wire");
+    const std::uint32_t size = text_size(text);
     std::uint8_t* at = out_.extend(9 + text.size());
     at[0] = static_cast<std::uint8_t>(tag);
-    put_u32(at + 1, static_cast<std::uint32_t>(text.size()));
+    put_u32(at + 1, size);
     if (!text.empty()) std::memcpy(at + 5, text.data(), text.size());
     put_u32(at + 5 + text.size(), span.id);
   }
